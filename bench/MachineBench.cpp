@@ -1,0 +1,5 @@
+#include "engine/machines/GndNone.h"
+
+#include <benchmark/benchmark.h>
+
+BENCHMARK_MAIN();
