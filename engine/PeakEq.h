@@ -1,0 +1,42 @@
+#pragma once
+
+namespace zanto
+{
+
+/** The track's one peaking EQ band: Q 1, 30 Hz .. 16 kHz, -36 .. +36 dB.
+
+    A gain within 0.01 dB of 0 bypasses the band; the state then waits,
+    untouched, for the band to come back. Audio thread only: beginBlock() once
+    per block, tick() per sample. Nothing allocates. */
+struct PeakEq
+{
+    double sampleRate = 48000.0;
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f; // normalised by a0
+    float s1 = 0.0f, s2 = 0.0f;
+    bool bypass = true;
+
+    void prepare (double newSampleRate) noexcept;
+
+    /** eqf 0..127 (centre), eqg -64..63 (gain). The state carries over. */
+    void beginBlock (float eqf, float eqg) noexcept;
+
+    void reset() noexcept
+    {
+        s1 = 0.0f;
+        s2 = 0.0f;
+    }
+
+    float tick (float x) noexcept
+    {
+        if (bypass)
+            return x;
+
+        // transposed direct form II
+        const float y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+} // namespace zanto

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cmath>
+
+namespace zanto
+{
+
+/** Sample-and-hold rate reduction: srr 0 passes every sample, srr 127 holds
+    each one for sampleRate / 2800 samples (2.8 kHz), on an exponential scale
+    between.
+
+    The chain advances the phase first and works out the input only when a new
+    sample is due:  if (r.advance()) r.hold (x);  out = r.heldValue;
+    tick() does both for a ready input. Audio thread only; no allocation. */
+struct RateReducer
+{
+    double sampleRate = 48000.0;
+    float phase = 1.0f; // 1 after a reset, so the first tick takes a sample
+    float heldValue = 0.0f;
+    float phaseStep = 1.0f; // at most 1
+
+    void prepare (double newSampleRate) noexcept;
+
+    /** Once per block; srr 0..127. */
+    void beginBlock (float srr) noexcept;
+
+    void reset() noexcept
+    {
+        phase = 1.0f;
+        heldValue = 0.0f;
+    }
+
+    /** Moves the phase on one sample; true when a new input is to be held. */
+    bool advance() noexcept
+    {
+        phase += phaseStep;
+        if (phase < 1.0f)
+            return false;
+
+        phase -= std::floor (phase);
+        return true;
+    }
+
+    void hold (float x) noexcept { heldValue = x; }
+
+    float tick (float x) noexcept
+    {
+        if (advance())
+            heldValue = x;
+        return heldValue;
+    }
+};
+
+} // namespace zanto

@@ -1,0 +1,120 @@
+#include "TrackDelay.h"
+
+#include "StageMath.h"
+
+#include <algorithm>
+
+namespace zanto
+{
+
+namespace
+{
+constexpr float kTinyValue = 1.0e-15f;          // flushed on an idle, decaying delay
+constexpr double kLineSeconds = 4.5;            // longest echo, 1.98 beats at 30 BPM, fits
+constexpr double kTimeSmoothingSeconds = 0.15;  // glide of a changed delay time
+constexpr float kFeedbackDamping = 1.414f;      // Butterworth feedback filters
+} // namespace
+
+void TrackDelay::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    length = 4 + static_cast<int32_t> (kLineSeconds * sampleRate);
+    leftLine.assign ((size_t) length, 0.0f);
+    rightLine.assign ((size_t) length, 0.0f);
+    clear();
+}
+
+void TrackDelay::beginBlock (float dsnd, float dtim, float dfb, float dbas, float dwid, float tempo) noexcept
+{
+    const float sendKnob = limitTo (dsnd, -64.0f, 64.0f); // send stays 0..1
+    pingPong = sendKnob > 0.0f;
+    send = std::abs (sendKnob) / 64.0f;
+
+    const float bpm = limitTo (tempo, 30.0f, 300.0f);
+    const auto samples = static_cast<float> (limitKnob (dtim) / 64.0f * 60.0f / bpm * sampleRate);
+    targetDelaySamples = std::max (1.0f, std::min (samples, static_cast<float> (length - 4)));
+
+    feedback = limitKnob (dfb) / 64.0f;
+
+    flushDenormals = voiceIdle && feedback < 1.0f;
+    threshold = flushDenormals ? kTinyValue : 0.0f;
+
+    const auto top = static_cast<float> (0.49 * sampleRate);
+    const float highCut = 20.0f * std::exp2 (limitKnob (dbas) / 8.0f);
+    const float lowCut = highCut * std::exp2 (limitKnob (dwid) / 8.0f);
+    hpLeft.setCutoff (limitTo (highCut, 10.0f, top), kFeedbackDamping, sampleRate);
+    hpRight.setCutoff (limitTo (highCut, 10.0f, top), kFeedbackDamping, sampleRate);
+    lpLeft.setCutoff (limitTo (lowCut, 10.0f, top), kFeedbackDamping, sampleRate);
+    lpRight.setCutoff (limitTo (lowCut, 10.0f, top), kFeedbackDamping, sampleRate);
+
+    if (! started)
+    {
+        delaySamples = targetDelaySamples;
+        started = true;
+    }
+
+    smoothing = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * kTimeSmoothingSeconds)));
+
+    if (flushDenormals)
+    {
+        hpLeft.flushTinyState (kTinyValue);
+        hpRight.flushTinyState (kTinyValue);
+        lpLeft.flushTinyState (kTinyValue);
+        lpRight.flushTinyState (kTinyValue);
+    }
+
+    // Plus and minus zero both count as silence, hence the sign bit is ignored.
+    if ((nonZeroBits & 0x7fffffffu) == 0)
+    {
+        const int32_t written = (writePos + length - lastWritePos) % std::max (length, (int32_t) 1);
+        silentCount = std::min (silentCount + written, length);
+    }
+    else
+    {
+        silentCount = 0;
+    }
+
+    lastWritePos = writePos;
+    nonZeroBits = 0;
+}
+
+void TrackDelay::clear() noexcept
+{
+    std::fill (leftLine.begin(), leftLine.end(), 0.0f);
+    std::fill (rightLine.begin(), rightLine.end(), 0.0f);
+    writePos = 0;
+    delaySamples = 0.0f;
+    started = false;
+    hpLeft.reset();
+    hpRight.reset();
+    lpLeft.reset();
+    lpRight.reset();
+    silentCount = length;
+    lastWritePos = 0;
+    nonZeroBits = 0;
+}
+
+bool TrackDelay::isSilent() const noexcept
+{
+    return silentCount >= length
+        && hpLeft.stateIsZero() && hpRight.stateIsZero()
+        && lpLeft.stateIsZero() && lpRight.stateIsZero();
+}
+
+void TrackDelay::skipSilentBlock (int n) noexcept
+{
+    if (n <= 0 || length <= 0)
+        return;
+
+    for (int s = 0; s < n; ++s)
+    {
+        const float next = std::max (1.0f, delaySamples + (targetDelaySamples - delaySamples) * smoothing);
+        if (next == delaySamples)
+            break;
+        delaySamples = next;
+    }
+
+    writePos = static_cast<int32_t> ((static_cast<int64_t> (writePos) + n) % length);
+}
+
+} // namespace zanto

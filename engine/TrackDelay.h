@@ -1,0 +1,130 @@
+#pragma once
+
+#include "SvfStage.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace zanto
+{
+
+/** The track's tempo-synced stereo delay: up to 1.98 beats (4.5 s of line),
+    feedback up to 1.984 through a band-pass (high-pass then low-pass per
+    channel) and a tanh limit on what is written, normal or ping-pong routing.
+    The first echo is unfiltered; filters and saturation act on the feedback.
+
+    The delay lives across notes. It keeps count of how long it has written
+    nothing but zeros, so an idle track can skip whole blocks once the tail is
+    exactly silent (isSilent(), skipSilentBlock()).
+
+    Threads: prepare() allocates the lines (message thread, before the chain
+    runs); everything else is audio thread and allocation-free: the chain sets
+    voiceIdle, calls beginBlock() once per block, then tick() per sample. */
+struct TrackDelay
+{
+    std::vector<float> leftLine, rightLine;
+    SvfStage hpLeft, hpRight, lpLeft, lpRight;
+    double sampleRate = 48000.0;
+    int32_t length = 0;        // 4 + trunc (4.5 s * rate)
+    int32_t writePos = 0;
+    int32_t silentCount = 0;   // samples known to be written as zero, at most length
+    int32_t lastWritePos = 0;  // writePos at the previous beginBlock
+    uint32_t nonZeroBits = 0;  // OR of every written bit pattern since then
+    bool voiceIdle = true;     // set by the chain before beginBlock
+    bool flushDenormals = false;
+    float threshold = 0.0f;    // smaller written magnitudes are stored as 0
+    float delaySamples = 0.0f;
+    float targetDelaySamples = 1.0f;
+    float smoothing = 0.0f;    // one-pole coefficient of the delay time, 150 ms
+    float send = 0.0f;         // 0..1
+    float feedback = 0.0f;     // 0..1.984
+    bool pingPong = false;
+    bool started = false;      // delay time set once since the last clear
+
+    /** Allocates both lines for this rate and clears. */
+    void prepare (double newSampleRate);
+
+    /** Once per block. dsnd -64..63: its sign picks ping-pong (above 0) or
+        normal routing, its size the send; dtim 64 is one beat at tempo (BPM,
+        30..300), 127 is 1.98 beats; dfb 64 is feedback 1; dbas sets the
+        feedback high-pass (20 Hz * 2^(dbas/8)), dwid the low-pass dwid/8
+        octaves above it. Also does the silence accounting of the last block. */
+    void beginBlock (float dsnd, float dtim, float dfb, float dbas, float dwid, float tempo) noexcept;
+
+    /** Feeds one stereo sample and adds the echo into outLeft and outRight. */
+    void tick (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
+    {
+        if (length <= 0)
+            return;
+
+        delaySamples = std::fmax (1.0f, delaySamples + (targetDelaySamples - delaySamples) * smoothing);
+
+        float p = static_cast<float> (writePos) - delaySamples;
+        while (p < 0.0f)
+            p += static_cast<float> (length);
+
+        const auto whole = static_cast<int32_t> (p);
+        const float frac = p - static_cast<float> (whole);
+        const int32_t i = whole % length;
+        const int32_t j = i + 1 < length ? i + 1 : 0;
+        const float echoLeft = leftLine[(size_t) i] + frac * (leftLine[(size_t) j] - leftLine[(size_t) i]);
+        const float echoRight = rightLine[(size_t) i] + frac * (rightLine[(size_t) j] - rightLine[(size_t) i]);
+
+        const float fedLeft = lpLeft.lowPass (hpLeft.highPass (echoLeft)) * feedback;
+        const float fedRight = lpRight.lowPass (hpRight.highPass (echoRight)) * feedback;
+
+        float writeLeft, writeRight;
+        if (pingPong)
+        {
+            writeLeft = fedRight;
+            writeRight = (inLeft + inRight) * send * 0.70710677f + fedLeft;
+        }
+        else
+        {
+            writeLeft = inLeft * send + fedLeft;
+            writeRight = inRight * send + fedRight;
+        }
+
+        writeLeft = limitWrite (writeLeft);
+        writeRight = limitWrite (writeRight);
+
+        leftLine[(size_t) writePos] = writeLeft;
+        rightLine[(size_t) writePos] = writeRight;
+        if (++writePos >= length)
+            writePos = 0;
+        nonZeroBits |= bitsOf (writeLeft) | bitsOf (writeRight);
+
+        outLeft += echoLeft;
+        outRight += echoRight;
+    }
+
+    /** Zeroes the lines and filters; the next beginBlock jumps to its time. */
+    void clear() noexcept;
+
+    /** True when the lines hold nothing but zeros and the filters are at rest,
+        so ticking silence would add exactly nothing. */
+    bool isSilent() const noexcept;
+
+    /** Stands in for n ticks of silence while isSilent(): the delay time
+        glides on as it would and the write position moves on by n. */
+    void skipSilentBlock (int n) noexcept;
+
+private:
+    float limitWrite (float w) const noexcept
+    {
+        if (w > 1.0f || w < -1.0f)
+            w = std::tanh (w);
+        return std::abs (w) < threshold ? 0.0f : w;
+    }
+
+    static uint32_t bitsOf (float x) noexcept
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    }
+};
+
+} // namespace zanto
