@@ -123,15 +123,17 @@ double estimateFundamental (const std::vector<float>& x, double sampleRate, doub
     return (best + offset) * binHz;
 }
 
-double inharmonicLevelDb (const std::vector<float>& x, double sampleRate, double f0, int size)
+double inharmonicLevelDb (const std::vector<float>& x, double sampleRate, double f0, int size, double maxHz)
 {
     const int start = std::max (0, (int) x.size() - size);
     const auto mag = magnitudeSpectrum (x, start, size);
     const double binHz = sampleRate / size;
+    const int endBin = maxHz > 0.0 ? std::min ((int) mag.size(), (int) std::floor (maxHz / binHz) + 1)
+                                   : (int) mag.size();
 
     double fundamental = 0.0, other = 0.0;
 
-    for (int k = kHarmonicHalfWidthBins; k < (int) mag.size(); ++k)
+    for (int k = kHarmonicHalfWidthBins; k < endBin; ++k)
     {
         const double f = k * binHz;
         const double harmonic = std::round (f / f0);

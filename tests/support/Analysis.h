@@ -21,7 +21,10 @@ double estimateFundamental (const std::vector<float>& x, double sampleRate,
 
 /** Energy of everything that is not a harmonic of f0 (aliases, noise),
     relative to the energy of the fundamental, in dB. Bins within a few bins
-    of k * f0 count as harmonic; DC is ignored. */
-double inharmonicLevelDb (const std::vector<float>& x, double sampleRate, double f0, int size = 65536);
+    of k * f0 count as harmonic; DC is ignored. Only bins up to maxHz count
+    (up to half the sample rate when maxHz is 0 or less), so a test can look
+    at the band where aliases are plainly heard apart from the top octave. */
+double inharmonicLevelDb (const std::vector<float>& x, double sampleRate, double f0, int size = 65536,
+                          double maxHz = 0.0);
 
 } // namespace zanto::test
