@@ -1,0 +1,357 @@
+// TrackChain: one block of the voice. Everything that can be worked out per
+// block (slot values, locks, modulation, machine knobs, stage coefficients)
+// is, before the per-sample loops; those run only the envelope, the gains and
+// the stages.
+
+#include "TrackChain.h"
+
+#include "ParamSlots.h"
+#include "StageMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zanto
+{
+namespace
+{
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kEffectPanFactor = 1.4142135f; // an effect at centre pan stays close to unity
+constexpr float kUntrackedKeyHz = 261.6256f;   // middle C: the filter band without key tracking
+
+// Velocity and key assignments: page, dest and add of set a are at 3 * a.
+constexpr int kNumAssignSets = 4;
+} // namespace
+
+void TrackChain::render (float* left, float* right, int n) noexcept
+{
+    if (machine == nullptr || n <= 0 || blockSize <= 0)
+        return;
+
+    while (n > blockSize)
+    {
+        renderBlock (left, right, blockSize);
+        left += blockSize;
+        right += blockSize;
+        n -= blockSize;
+    }
+
+    renderBlock (left, right, n);
+}
+
+void TrackChain::renderBlock (float* left, float* right, int n) noexcept
+{
+    float v[kNumSlots];
+    buildSlotValues (v, n);
+
+    auto& m = *machine;
+
+    for (int k = 0; k < kKnobsPerPage; ++k)
+        if (params.named[(size_t) k] != nullptr)
+            m.setParam (k, v[k]);
+
+    m.setSyncFrequency (syncFrequency);
+    m.setTempo (tempo);
+    m.setExternalInput (externalLeft, externalRight);
+
+    ampEnv.setUp (v[8], v[9], v[10], v[11], tempo);
+    m.setGate (ampEnv.isGateOpen());
+
+    if (deferredRelease && ! ampEnv.isGateOpen())
+    {
+        // The hold that kept the note has ended.
+        deferredRelease = false;
+        currentNote.store (-1, std::memory_order_relaxed);
+        m.noteOff();
+    }
+
+    setUpStages (v);
+
+    if (ampEnv.stage == AmpEnvelope::kIdle)
+    {
+        pitch = targetPitch;
+        glideStep = 0.0f;
+        renderIdle (left, right, n);
+        return;
+    }
+
+    movePitch (n);
+
+    if (m.isEffect())
+    {
+        float* wetLeft = workBuffers[2].data();
+        float* wetRight = workBuffers[3].data();
+        m.processEffect (externalLeft, externalRight, wetLeft, wetRight, n);
+        renderTwoChannels (wetLeft, wetRight, kEffectPanFactor, left, right, n);
+    }
+    else if (m.isStereo())
+    {
+        float* dryLeft = workBuffers[0].data();
+        float* dryRight = workBuffers[1].data();
+        std::fill (dryLeft, dryLeft + n, 0.0f);
+        std::fill (dryRight, dryRight + n, 0.0f);
+        m.renderStereo (dryLeft, dryRight, n);
+        renderTwoChannels (dryLeft, dryRight, 1.0f, left, right, n);
+    }
+    else
+    {
+        renderMono (left, right, n);
+    }
+}
+
+//==============================================================================
+void TrackChain::buildSlotValues (float* v, int n) noexcept
+{
+    const auto& fallback = pageSlotFallbackValues();
+
+    for (int s = 0; s < kNumSlots; ++s)
+        v[s] = TrackParamTable::read (params.slots[(size_t) s], fallback[(size_t) s]);
+
+    // Slides land exactly on their target.
+    for (int s = 0; s < kNumSlots; ++s)
+    {
+        if (! (rampRemaining[s] > 0.0))
+            continue;
+
+        const double moved = std::min ((double) n, rampRemaining[s]);
+        lockValue[s] += (float) moved * rampStep[s];
+        rampRemaining[s] -= moved;
+
+        if (rampRemaining[s] <= 0.0)
+            lockValue[s] = rampTarget[s];
+    }
+
+    for (int s = 0; s < kNumSlots; ++s)
+        if (lockActive[s])
+            v[s] = lockedSlotValue (s, v[s]);
+
+    // Velocity (sets 1 and 2) and key (sets 3 and 4) assignments: "add" runs
+    // -64..63, so a full source adds up to -128..126 slot units.
+    assignPitch = 0.0f;
+    for (int set = 0; set < kNumAssignSets; ++set)
+    {
+        const auto* add = params.assigns[(size_t) (set * 3 + 2)];
+        if (add == nullptr)
+            continue;
+
+        const float amount = limitTo (add->load (std::memory_order_relaxed), -64.0f, 63.0f);
+        if (amount == 0.0f)
+            continue;
+
+        const float source = set < 2 ? velocityMod : keyMod;
+        const int page = knobChoiceIndex (TrackParamTable::read (params.assigns[(size_t) (set * 3)], 0.0f), kNumDestinationPages);
+        const int dest = knobChoiceIndex (TrackParamTable::read (params.assigns[(size_t) (set * 3 + 1)], 0.0f), kKnobsPerPage);
+
+        if (page >= kPagePtch)
+        {
+            assignPitch += amount * 2.0f * source / 128.0f * lfoMultiplier (dest) * 12.0f;
+        }
+        else if (page < kPageMidi)
+        {
+            const int slot = page * kKnobsPerPage + dest;
+            v[slot] = clampSlotValue (slot, v[slot] + amount * 2.0f * source);
+        }
+    }
+
+    // In order: an LFO can modulate a later one within the block, not an earlier one.
+    pitchOffset = 0.0f;
+    for (int j = 0; j < kNumLfos; ++j)
+        lfos[j].update (v, kPageLfo1 + j, n, tempo, pitchOffset);
+
+    pitchOffset += assignPitch;
+}
+
+void TrackChain::setUpStages (const float* v) noexcept
+{
+    volumeGain.setTargetValue (knobGain (v[13]));
+    levelGain.setTargetValue (knobGain (rawParam (TrackParamTable::kLev, 100.0f))); // level takes no locks
+
+    const float angle = limitKnob (v[14] + 64.0f) / 127.0f * kHalfPi;
+    panLeftGain.setTargetValue (std::cos (angle));
+    panRightGain.setTargetValue (std::sin (angle));
+
+    // Key tracking follows the glide position, without modulation.
+    const float keyHz = pitchToHz (pitch);
+    const auto* hpf = params.assigns[(size_t) kAssignHpf];
+    const auto* lpf = params.assigns[(size_t) kAssignLpf];
+
+    TrackFilter::Params filter;
+    filter.base = v[16];
+    filter.wdth = v[17];
+    filter.hpq = v[18];
+    filter.lpq = v[19];
+    filter.fatk = v[20];
+    filter.fdec = v[21];
+    filter.bofs = v[22];
+    filter.wofs = v[23];
+    filter.dist = v[12];
+    filter.hpKeyHz = TrackParamTable::read (hpf, 1.0f) >= 0.5f ? keyHz : kUntrackedKeyHz;
+    filter.lpKeyHz = TrackParamTable::read (lpf, 1.0f) >= 0.5f ? keyHz : kUntrackedKeyHz;
+    filterLeft.beginBlock (filter);
+    filterRight.beginBlock (filter);
+
+    eqLeft.beginBlock (v[24], v[25]);
+    eqRight.beginBlock (v[24], v[25]);
+    reducerLeft.beginBlock (v[26]);
+    reducerRight.beginBlock (v[26]);
+
+    delay.voiceIdle = ampEnv.stage == AmpEnvelope::kIdle;
+    delay.beginBlock (v[28], v[27], v[29], v[30], v[31], tempo);
+}
+
+void TrackChain::movePitch (int n) noexcept
+{
+    if (glideStep != 0.0f)
+    {
+        pitch += (float) n * glideStep;
+
+        if ((glideStep > 0.0f && pitch >= targetPitch) || (glideStep < 0.0f && pitch <= targetPitch))
+        {
+            pitch = targetPitch;
+            glideStep = 0.0f;
+        }
+
+        machine->setFrequency (pitchToHz (pitch));
+    }
+
+    if (pitchOffset != 0.0f || lastPitchOffset != 0.0f)
+        machine->setFrequency (pitchToHz (pitch + pitchOffset));
+
+    lastPitchOffset = pitchOffset;
+}
+
+//==============================================================================
+void TrackChain::renderIdle (float* left, float* right, int n) noexcept
+{
+    volumeGain.skip (n);
+    panLeftGain.skip (n);
+    panRightGain.skip (n);
+
+    auto& m = *machine;
+    const bool kitFx = m.hasKitFx();
+
+    if (delay.isSilent() && ! levelGain.isSmoothing())
+    {
+        if (! (kitFx && m.kitFxRinging()))
+        {
+            // Nothing can sound: only the bookkeeping of n samples.
+            delay.skipSilentBlock (n);
+            return;
+        }
+    }
+
+    if (! kitFx)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float echoLeft = 0.0f, echoRight = 0.0f;
+            delay.tick (0.0f, 0.0f, echoLeft, echoRight);
+            const float level = levelGain.getNextValue();
+            left[i] += level * echoLeft;
+            right[i] += level * echoRight;
+        }
+        return;
+    }
+
+    // The machine's own effect plays out its tail on silence.
+    float* kitLeft = workBuffers[0].data();
+    float* kitRight = workBuffers[1].data();
+    std::fill (kitLeft, kitLeft + n, 0.0f);
+    std::fill (kitRight, kitRight + n, 0.0f);
+    m.processKitFx (kitLeft, kitRight, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        delay.tick (kitLeft[i], kitRight[i], kitLeft[i], kitRight[i]);
+        const float level = levelGain.getNextValue();
+        left[i] += level * kitLeft[i];
+        right[i] += level * kitRight[i];
+    }
+}
+
+void TrackChain::renderMono (float* left, float* right, int n) noexcept
+{
+    auto& m = *machine;
+    float* dry = workBuffers[0].data();
+    std::fill (dry, dry + n, 0.0f);
+    m.render (dry, n);
+
+    const float gain = velocity;
+
+    if (m.hasKitFx())
+    {
+        float* kitRight = workBuffers[1].data();
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = filterLeft.tick (eqLeft.tick (dry[i]));
+            const float env = ampEnv.tick();
+            const float vol = volumeGain.getNextValue();
+            if (reducerLeft.advance())
+                reducerLeft.hold (x * env * gain * vol);
+
+            const float held = reducerLeft.heldValue;
+            dry[i] = panLeftGain.getNextValue() * held;
+            kitRight[i] = panRightGain.getNextValue() * held;
+        }
+
+        m.processKitFx (dry, kitRight, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            delay.tick (dry[i], kitRight[i], dry[i], kitRight[i]);
+            const float level = levelGain.getNextValue();
+            left[i] += level * dry[i];
+            right[i] += level * kitRight[i];
+        }
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = filterLeft.tick (eqLeft.tick (dry[i]));
+        const float env = ampEnv.tick();
+        const float vol = volumeGain.getNextValue();
+        if (reducerLeft.advance())
+            reducerLeft.hold (x * env * gain * vol);
+
+        const float held = reducerLeft.heldValue;
+        float l = held * panLeftGain.getNextValue();
+        float r = held * panRightGain.getNextValue();
+        delay.tick (l, r, l, r);
+
+        const float level = levelGain.getNextValue();
+        left[i] += level * l;
+        right[i] += level * r;
+    }
+}
+
+void TrackChain::renderTwoChannels (const float* inLeft, const float* inRight, float panFactor,
+                                    float* left, float* right, int n) noexcept
+{
+    const float gain = velocity;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float xl = filterLeft.tick (eqLeft.tick (inLeft[i]));
+        const float xr = filterRight.tick (eqRight.tick (inRight[i]));
+        const float env = ampEnv.tick();
+        const float vol = volumeGain.getNextValue();
+        const float scale = env * gain * vol;
+
+        if (reducerLeft.advance())
+            reducerLeft.hold (xl * scale);
+        if (reducerRight.advance())
+            reducerRight.hold (xr * scale);
+
+        float l = panLeftGain.getNextValue() * panFactor * reducerLeft.heldValue;
+        float r = panRightGain.getNextValue() * panFactor * reducerRight.heldValue;
+        delay.tick (l, r, l, r);
+
+        const float level = levelGain.getNextValue();
+        left[i] += level * l;
+        right[i] += level * r;
+    }
+}
+
+} // namespace zanto
