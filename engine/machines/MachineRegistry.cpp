@@ -1,5 +1,6 @@
 #include "MachineRegistry.h"
 
+#include "DpBbox.h"
 #include "GndNone.h"
 #include "SwEns.h"
 #include "SwPulse.h"
@@ -109,7 +110,7 @@ std::array<MachineInfo, kNumMachines> buildRegistry()
                       { flagged ("1FRQ", kFlagRatio, 8), knob ("1ENV", 52), flagged ("2FRQ", kFlagRatio, 20), knob ("2ENV", 104), flagged ("3FRQ", kFlagRatio, 45), knob ("3ENV", 36), knob ("TONE", 70), tune() }),
         /*  8 */ row ("fm_dyn", "FM-SWEEP", kFamilyFm, make<GndNone>, // FmSweep
                       { flagged ("1FRQ", kFlagEighths, 8), knob ("1FEN", 84), knob ("1VOL", 76), knob ("1VEN", 60), flagged ("2FRQ", kFlagExponential, 73), knob ("2ENV", 100), knob ("2FB", 45), tune() }),
-        /*  9 */ row ("dp_bbox", "ZO-RUZUR", kFamilyDp, make<GndNone>, // DpBbox
+        /*  9 */ row ("dp_bbox", "ZO-RUZUR", kFamilyDp, make<DpBbox>,
                       { knob ("PTCH", 64), knob ("STRT", 0), knob ("REV", 0), knob ("DEC", 72), knob ("RTRG", 0), knob ("RTIM", 0), knob ("GATE", 0), knob ("DAMP", 40) }),
         /* 10 */ row ("fx_thru", "FX-PASS", kFamilyFx, make<GndNone>, // FxPass
                       { unused(), unused(), unused(), unused(), unused(), unused(), unused(), knob ("INP", 64) }),
