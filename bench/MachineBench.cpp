@@ -1,3 +1,6 @@
+#include "engine/machines/DpDdrw.h"
+#include "engine/machines/DpDens.h"
+#include "engine/machines/DpWave.h"
 #include "engine/machines/SwEns.h"
 #include "engine/machines/SwPulse.h"
 #include "engine/machines/SwSaw.h"
@@ -70,10 +73,35 @@ void swEns (benchmark::State& state)
     zanto::SwEns machine;
     renderSustained (state, machine, { 53, 50, 13, 40, 90, 100, 100, 64 });
 }
+
+// Scanning with the position LFO and free sync on: two table reads a sample.
+void dpWave (benchmark::State& state)
+{
+    zanto::DpWave machine;
+    renderSustained (state, machine, { 40, 30, 60, 127, 60, 100, 0, 64 });
+}
+
+// Two oscillators a width apart with both bit reducers on. A 2 s crossfade
+// runs from the first block; a crossfade reads two waves per oscillator.
+void dpDdrw (benchmark::State& state)
+{
+    zanto::DpDdrw machine;
+    renderSustained (state, machine, { 20, 70, 90, 127, 30, 80, 60, 64 });
+}
+
+// All four voices sounding, detuned and spread.
+void dpDens (benchmark::State& state)
+{
+    zanto::DpDens machine;
+    renderSustained (state, machine, { 53, 32, 13, 50, 0, 100, 100, 64 });
+}
 } // namespace
 
 BENCHMARK (swSaw)->Name ("SwSaw/render");
 BENCHMARK (swPulse)->Name ("SwPulse/render");
 BENCHMARK (swEns)->Name ("SwEns/renderStereo");
+BENCHMARK (dpWave)->Name ("DpWave/render");
+BENCHMARK (dpDdrw)->Name ("DpDdrw/render");
+BENCHMARK (dpDens)->Name ("DpDens/renderStereo");
 
 BENCHMARK_MAIN();

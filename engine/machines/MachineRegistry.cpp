@@ -1,5 +1,8 @@
 #include "MachineRegistry.h"
 
+#include "DpDdrw.h"
+#include "DpDens.h"
+#include "DpWave.h"
 #include "DpBbox.h"
 #include "GndNone.h"
 #include "SwEns.h"
@@ -98,11 +101,11 @@ std::array<MachineInfo, kNumMachines> buildRegistry()
                       { knob ("UNIL", 0), knob ("UNIW", 0), knob ("SUB1", 0), knob ("SUB2", 0), bipolar ("PW"), knob ("PWAD", 0), knob ("PWRS", 0, offOn), tune() }),
         /*  2 */ row ("sw_ens", "SW-CHOIR", kFamilySw, make<SwEns>,
                       { knob ("PCH2", 0), knob ("PCH3", 0), knob ("PCH4", 0), knob ("WAVE", 0), bipolar ("PW"), knob ("CHRL", 0), knob ("CHRW", 0), tune() }),
-        /*  3 */ row ("dp_wave", "DP-TABLE", kFamilyDp, make<GndNone>, // DpWave
+        /*  3 */ row ("dp_wave", "DP-TABLE", kFamilyDp, make<DpWave>,
                       { knob ("WAVE", 0), knob ("WP", 0), knob ("WPM", 0), knob ("WPRS", 0, offOn), knob ("SYNC", 0, syncModes), knob ("SFRQ", 0), unused(), tune() }),
-        /*  4 */ row ("dp_ddrw", "DP-MORPH", kFamilyDp, make<GndNone>, // DpDdrw
+        /*  4 */ row ("dp_ddrw", "DP-MORPH", kFamilyDp, make<DpDdrw>,
                       { knob ("WAV1", 0), knob ("MIX", 64), knob ("WAV2", 0), knob ("TIME", 0), knob ("BR1", 0), knob ("WID", 0), knob ("BR2", 0), tune() }),
-        /*  5 */ row ("dp_dens", "DP-CHOIR", kFamilyDp, make<GndNone>, // DpDens
+        /*  5 */ row ("dp_dens", "DP-CHOIR", kFamilyDp, make<DpDens>,
                       { knob ("PCH2", 0), knob ("PCH3", 0), knob ("PCH4", 0), knob ("WAVE", 0), unused(), knob ("CHRL", 0), knob ("CHRW", 0), tune() }),
         /*  6 */ row ("fm_stat", "FM-DUO", kFamilyFm, make<GndNone>, // FmDuo
                       { flagged ("1FRQ", kFlagRatio, 20), bipolar ("1FIN"), knob ("1ENV", 60), knob ("1FB", 30), flagged ("2FRQ", kFlagRatio, 61), knob ("2VOL", 22), knob ("TONE", 64), tune() }),
