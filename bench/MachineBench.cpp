@@ -1,6 +1,9 @@
 #include "engine/machines/DpDdrw.h"
 #include "engine/machines/DpDens.h"
 #include "engine/machines/DpWave.h"
+#include "engine/machines/FmDuo.h"
+#include "engine/machines/FmSweep.h"
+#include "engine/machines/FmTrio.h"
 #include "engine/machines/SwEns.h"
 #include "engine/machines/SwPulse.h"
 #include "engine/machines/SwSaw.h"
@@ -74,6 +77,26 @@ void swEns (benchmark::State& state)
     renderSustained (state, machine, { 53, 50, 13, 40, 90, 100, 100, 64 });
 }
 
+// The FM machines run everything at 4x and decimate; envelopes are held at
+// full level and feedback and self-modulation are on, so nothing is skipped.
+void fmDuo (benchmark::State& state)
+{
+    zanto::FmDuo machine;
+    renderSustained (state, machine, { 20, 80, 64, 110, 61, 127, 64, 64 });
+}
+
+void fmTrio (benchmark::State& state)
+{
+    zanto::FmTrio machine;
+    renderSustained (state, machine, { 8, 64, 20, 64, 45, 64, 70, 64 });
+}
+
+void fmSweep (benchmark::State& state)
+{
+    zanto::FmSweep machine;
+    renderSustained (state, machine, { 8, 84, 76, 60, 73, 100, 45, 64 });
+}
+
 // Scanning with the position LFO and free sync on: two table reads a sample.
 void dpWave (benchmark::State& state)
 {
@@ -100,6 +123,9 @@ void dpDens (benchmark::State& state)
 BENCHMARK (swSaw)->Name ("SwSaw/render");
 BENCHMARK (swPulse)->Name ("SwPulse/render");
 BENCHMARK (swEns)->Name ("SwEns/renderStereo");
+BENCHMARK (fmDuo)->Name ("FmDuo/render");
+BENCHMARK (fmTrio)->Name ("FmTrio/render");
+BENCHMARK (fmSweep)->Name ("FmSweep/render");
 BENCHMARK (dpWave)->Name ("DpWave/render");
 BENCHMARK (dpDdrw)->Name ("DpDdrw/render");
 BENCHMARK (dpDens)->Name ("DpDens/renderStereo");

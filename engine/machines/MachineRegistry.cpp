@@ -4,6 +4,9 @@
 #include "DpDens.h"
 #include "DpWave.h"
 #include "DpBbox.h"
+#include "FmDuo.h"
+#include "FmSweep.h"
+#include "FmTrio.h"
 #include "GndNone.h"
 #include "SwEns.h"
 #include "SwPulse.h"
@@ -107,11 +110,11 @@ std::array<MachineInfo, kNumMachines> buildRegistry()
                       { knob ("WAV1", 0), knob ("MIX", 64), knob ("WAV2", 0), knob ("TIME", 0), knob ("BR1", 0), knob ("WID", 0), knob ("BR2", 0), tune() }),
         /*  5 */ row ("dp_dens", "DP-CHOIR", kFamilyDp, make<DpDens>,
                       { knob ("PCH2", 0), knob ("PCH3", 0), knob ("PCH4", 0), knob ("WAVE", 0), unused(), knob ("CHRL", 0), knob ("CHRW", 0), tune() }),
-        /*  6 */ row ("fm_stat", "FM-DUO", kFamilyFm, make<GndNone>, // FmDuo
+        /*  6 */ row ("fm_stat", "FM-DUO", kFamilyFm, make<FmDuo>,
                       { flagged ("1FRQ", kFlagRatio, 20), bipolar ("1FIN"), knob ("1ENV", 60), knob ("1FB", 30), flagged ("2FRQ", kFlagRatio, 61), knob ("2VOL", 22), knob ("TONE", 64), tune() }),
-        /*  7 */ row ("fm_par", "FM-TRIO", kFamilyFm, make<GndNone>, // FmTrio
+        /*  7 */ row ("fm_par", "FM-TRIO", kFamilyFm, make<FmTrio>,
                       { flagged ("1FRQ", kFlagRatio, 8), knob ("1ENV", 52), flagged ("2FRQ", kFlagRatio, 20), knob ("2ENV", 104), flagged ("3FRQ", kFlagRatio, 45), knob ("3ENV", 36), knob ("TONE", 70), tune() }),
-        /*  8 */ row ("fm_dyn", "FM-SWEEP", kFamilyFm, make<GndNone>, // FmSweep
+        /*  8 */ row ("fm_dyn", "FM-SWEEP", kFamilyFm, make<FmSweep>,
                       { flagged ("1FRQ", kFlagEighths, 8), knob ("1FEN", 84), knob ("1VOL", 76), knob ("1VEN", 60), flagged ("2FRQ", kFlagExponential, 73), knob ("2ENV", 100), knob ("2FB", 45), tune() }),
         /*  9 */ row ("dp_bbox", "ZO-RUZUR", kFamilyDp, make<DpBbox>,
                       { knob ("PTCH", 64), knob ("STRT", 0), knob ("REV", 0), knob ("DEC", 72), knob ("RTRG", 0), knob ("RTIM", 0), knob ("GATE", 0), knob ("DAMP", 40) }),
