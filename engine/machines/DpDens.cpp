@@ -6,25 +6,6 @@ namespace zanto
 {
 namespace
 {
-constexpr float kChordRatios[4] = { 1.2f, 1.25f, 1.3333334f, 1.5f }; // minor, major third, fourth, fifth
-
-/** Interval of a voice from its PCH knob; 0 silences the voice. */
-float voiceRatio (float knob) noexcept
-{
-    if (! (knob > 0.0f))
-        return 0.0f;
-
-    const int k = static_cast<int> ((knob < 127.0f ? knob : 127.0f) + 0.5f);
-
-    if (k <= 0)
-        return 0.0f;
-
-    if (k < 50)
-        return std::pow (2.0f, static_cast<float> (k - 25) / 12.0f); // -24..+24 semitones
-
-    return kChordRatios[k - 50 < 3 ? k - 50 : 3];
-}
-
 /** Ramps an oscillator from where it is to this block's targets. Unlike the
     SW oscillators there is no ceiling at half the rate; only a missing (or
     non-finite) pitch silences the slot. */
@@ -76,9 +57,9 @@ const std::int16_t* DpDens::setUpBlock (int n) noexcept
     const float detune = std::pow (2.0f, unitKnob (knobValues[5]) * unitKnob (knobValues[6]) * 25.0f / 1200.0f);
 
     const float ratios[kNumVoices] = { 1.0f,
-                                       voiceRatio (knobValues[0]),
-                                       voiceRatio (knobValues[1]),
-                                       voiceRatio (knobValues[2]) };
+                                       choirVoiceRatio (knobValues[0]),
+                                       choirVoiceRatio (knobValues[1]),
+                                       choirVoiceRatio (knobValues[2]) };
 
     for (int v = 0; v < kNumVoices; ++v)
     {

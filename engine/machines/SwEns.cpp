@@ -5,28 +5,6 @@
 namespace zanto
 {
 
-namespace
-{
-constexpr float kChordRatios[4] = { 1.2f, 1.25f, 1.3333334f, 1.5f }; // minor, major third, fourth, fifth
-
-/** Interval of a voice from its PCH knob; 0 silences the voice. */
-float voiceRatio (float knob) noexcept
-{
-    if (! (knob > 0.0f))
-        return 0.0f;
-
-    const int k = static_cast<int> (knob + 0.5f);
-
-    if (k <= 0)
-        return 0.0f;
-
-    if (k < 50)
-        return std::pow (2.0f, static_cast<float> (k - 25) / 12.0f); // -24..+24 semitones
-
-    return kChordRatios[k - 50 < 3 ? k - 50 : 3];
-}
-} // namespace
-
 void SwEns::prepare (double newSampleRate, int)
 {
     sampleRate = newSampleRate;
@@ -60,9 +38,9 @@ SwEns::WaveShape SwEns::setUpBlock (int n) noexcept
     const float c = std::pow (2.0f, unitKnob (knobValues[5]) * unitKnob (knobValues[6]) * 25.0f / 1200.0f);
 
     const float ratios[kNumVoices] = { 1.0f,
-                                       voiceRatio (knobValues[0]),
-                                       voiceRatio (knobValues[1]),
-                                       voiceRatio (knobValues[2]) };
+                                       choirVoiceRatio (knobValues[0]),
+                                       choirVoiceRatio (knobValues[1]),
+                                       choirVoiceRatio (knobValues[2]) };
 
     for (int v = 0; v < kNumVoices; ++v)
     {

@@ -130,4 +130,25 @@ inline float tunedFrequency (float frequencyHz, float tuneKnob) noexcept
     return frequencyHz * std::pow (2.0f, bipolarKnob (tuneKnob) * 100.0f / 1200.0f);
 }
 
+/** Interval of a choir voice from its PCH knob (SW-CHOIR, DP-CHOIR): 0
+    silences the voice, 1..49 shift by -24..+24 semitones (25 is the root),
+    50 and up pick a chord interval, every value from 53 a fifth. */
+inline float choirVoiceRatio (float knob) noexcept
+{
+    static constexpr float chordRatios[4] = { 1.2f, 1.25f, 1.3333334f, 1.5f }; // minor, major third, fourth, fifth
+
+    if (! (knob > 0.0f))
+        return 0.0f;
+
+    const int k = static_cast<int> ((knob < 127.0f ? knob : 127.0f) + 0.5f);
+
+    if (k <= 0)
+        return 0.0f;
+
+    if (k < 50)
+        return std::pow (2.0f, static_cast<float> (k - 25) / 12.0f);
+
+    return chordRatios[k - 50 < 3 ? k - 50 : 3];
+}
+
 } // namespace zanto
