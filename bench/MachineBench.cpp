@@ -1,3 +1,4 @@
+#include "engine/machines/DpBbox.h"
 #include "engine/machines/DpDdrw.h"
 #include "engine/machines/DpDens.h"
 #include "engine/machines/DpWave.h"
@@ -10,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -118,6 +120,45 @@ void dpDens (benchmark::State& state)
     zanto::DpDens machine;
     renderSustained (state, machine, { 53, 32, 13, 50, 0, 100, 100, 64 });
 }
+
+// Endless rolls of the longest built-in sound (CRSH, note 59), through the
+// kit reverb and gate: each block renders the voice and then runs the kit
+// effects on it in stereo, as the track chain does.
+void dpBbox (benchmark::State& state)
+{
+    zanto::DpBbox machine;
+    const std::array<float, 8> knobs { 64, 20, 100, 90, 127, 60, 100, 40 };
+    std::vector<float> left ((size_t) kBlockSize), right ((size_t) kBlockSize);
+
+    machine.prepare (kSampleRate, kBlockSize);
+    for (int k = 0; k < 8; ++k)
+        machine.setParam (k, knobs[(size_t) k]);
+    machine.setNote (59);
+    machine.noteOn (kNoteHz, 1.0f);
+
+    const auto started = std::chrono::steady_clock::now();
+
+    for (auto _ : state)
+    {
+        for (int k = 0; k < 8; ++k)
+            machine.setParam (k, knobs[(size_t) k]);
+
+        std::fill (left.begin(), left.end(), 0.0f);
+        machine.render (left.data(), kBlockSize);
+        std::copy (left.begin(), left.end(), right.begin());
+        machine.processKitFx (left.data(), right.data(), kBlockSize);
+
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+        benchmark::ClobberMemory();
+    }
+
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - started;
+    const double samples = (double) state.iterations() * kBlockSize;
+
+    state.SetItemsProcessed ((int64_t) samples);
+    state.counters["ns_per_sample"] = samples > 0.0 ? elapsed.count() / samples : 0.0;
+}
 } // namespace
 
 BENCHMARK (swSaw)->Name ("SwSaw/render");
@@ -129,5 +170,6 @@ BENCHMARK (fmSweep)->Name ("FmSweep/render");
 BENCHMARK (dpWave)->Name ("DpWave/render");
 BENCHMARK (dpDdrw)->Name ("DpDdrw/render");
 BENCHMARK (dpDens)->Name ("DpDens/renderStereo");
+BENCHMARK (dpBbox)->Name ("DpBbox/renderAndKitFx");
 
 BENCHMARK_MAIN();

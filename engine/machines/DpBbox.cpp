@@ -135,11 +135,11 @@ void DpBbox::render (float* out, int n)
 
     // "trunc (position) + 1 < length", tested in double so that no position
     // is ever converted to an int out of range.
-    const double lastStart = (double) length - 1.0;
+    const double lastPosition = (double) length - 1.0;
 
     for (int k = 0; k < n; ++k)
     {
-        const bool inside = position < lastStart;
+        const bool inside = position < lastPosition;
 
         if (inside)
         {
@@ -194,12 +194,23 @@ void DpBbox::processKitFx (float* left, float* right, int n)
     const bool gateOn = knobValues[6] > 0.0f;
     const float gateTime = gateSeconds (knobValues[6]);
 
+    // The gate's state stays in locals for the block: the output pointers
+    // could alias the members, which would force a store every sample.
+    float timer = gateTimer, level = gateLevel;
+    const float smoothing = gateSmoothing, period = inverseSampleRate;
+
     auto nextGateLevel = [&]
     {
-        gateTimer += inverseSampleRate;
-        const float target = gateTimer > gateTime ? 0.0f : 1.0f;
-        gateLevel += (target - gateLevel) * gateSmoothing;
-        return gateLevel;
+        timer += period;
+        const float target = timer > gateTime ? 0.0f : 1.0f;
+        level += (target - level) * smoothing;
+
+        // A closed gate approaches 0 for ever; stop it before it reaches
+        // denormals, which cost a hundred cycles a multiply without FTZ.
+        if (level < 1.0e-15f)
+            level = 0.0f;
+
+        return level;
     };
 
     if (rev > 0.0f)
@@ -237,6 +248,9 @@ void DpBbox::processKitFx (float* left, float* right, int n)
             right[k] *= g;
         }
     }
+
+    gateTimer = timer;
+    gateLevel = level;
 }
 
 } // namespace zanto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace zanto
@@ -41,5 +42,48 @@ struct ReverbTank
     float tapDelays[4] {};   // samples
     float dampingStates[4] {};
 };
+
+// Inline: it runs once per sample inside the machines' loops.
+inline std::array<float, 4> ReverbTank::process (float input, float damping, float feedback) noexcept
+{
+    std::array<float, 4> t {};
+
+    if (lines[0].length <= 0) // not prepared: nothing to read
+        return t;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& line = lines[i];
+        float r = (float) line.writePosition - tapDelays[i];
+
+        while (r < 0.0f)
+            r += (float) line.length;
+
+        // r lies in 0..length here (length itself only by rounding), so one
+        // compare does what a modulo would, without a division per line.
+        const int whole = (int) r;
+        const int j = whole < line.length ? whole : whole - line.length;
+        const int next = j + 1 < line.length ? j + 1 : 0;
+        const float* b = line.buffer.data();
+        t[(std::size_t) i] = b[j] + (r - (float) whole) * (b[next] - b[j]);
+    }
+
+    const float y[4] = { (t[0] + t[1] + t[2] + t[3]) * 0.5f,
+                         (t[0] - t[1] + t[2] - t[3]) * 0.5f,
+                         (t[0] + t[1] - t[2] - t[3]) * 0.5f,
+                         (t[0] - t[1] - t[2] + t[3]) * 0.5f };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& line = lines[i];
+        dampingStates[i] += (y[i] - dampingStates[i]) * damping;
+        line.buffer[(size_t) line.writePosition] = dampingStates[i] * feedback + input;
+
+        if (++line.writePosition >= line.length)
+            line.writePosition = 0;
+    }
+
+    return t;
+}
 
 } // namespace zanto
