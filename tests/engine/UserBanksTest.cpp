@@ -49,14 +49,15 @@ void writeAudioFile (const juce::File& file, int channels, double rate, int fram
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, frames));
 }
 
-/** A fresh folder under the system temp folder, deleted afterwards. */
+/** A fresh folder of its own under the system temp folder, deleted afterwards. */
 class BankFolder : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        // A unique name: CTest runs other test processes at the same time.
         root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("zanto-banks", "", false);
+                   .getChildFile ("zanto-banks-" + juce::Uuid().toString());
         ASSERT_TRUE (root.createDirectory());
     }
 
