@@ -1,6 +1,6 @@
 #include "engine/RomBank.h"
 #include "support/Analysis.h"
-#include "tools/drums/DrumSynth.h"
+#include "scripts/drums/DrumSynth.h"
 
 #include <gtest/gtest.h>
 
