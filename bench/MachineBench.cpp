@@ -5,9 +5,11 @@
 #include "engine/machines/FmDuo.h"
 #include "engine/machines/FmSweep.h"
 #include "engine/machines/FmTrio.h"
+#include "engine/machines/Sid6581.h"
 #include "engine/machines/SwEns.h"
 #include "engine/machines/SwPulse.h"
 #include "engine/machines/SwSaw.h"
+#include "engine/machines/VoVo6.h"
 
 #include <benchmark/benchmark.h>
 
@@ -121,6 +123,29 @@ void dpDens (benchmark::State& state)
     renderSustained (state, machine, { 53, 32, 13, 50, 0, 100, 100, 64 });
 }
 
+// The combined wave under ring and sync with the width LFO running: every
+// per-sample step of the plain chip.
+void sid6581 (benchmark::State& state)
+{
+    zanto::Sid6581 machine (zanto::SidConfig {});
+    renderSustained (state, machine, { 40, 80, 127, 90, 127, 0, 80, 64 });
+}
+
+// The same with the ladder DAC, the clipper, drift and the 6 kHz hold.
+void sid2 (benchmark::State& state)
+{
+    zanto::Sid6581 machine (zanto::SidConfig { true, true, true });
+    renderSustained (state, machine, { 40, 80, 127, 90, 127, 0, 80, 64 });
+}
+
+// A sustained breathy vowel through the four formants, after a voiced
+// fricative whose band-pass noise runs for the first 400 ms.
+void voVox (benchmark::State& state)
+{
+    zanto::VoVo6 machine;
+    renderSustained (state, machine, { 102, 28, 127, 64, 127, 127, 64, 64 });
+}
+
 // Endless rolls of the longest built-in sound (CRSH, note 59), through the
 // kit reverb and gate: each block renders the voice and then runs the kit
 // effects on it in stereo, as the track chain does.
@@ -170,6 +195,9 @@ BENCHMARK (fmSweep)->Name ("FmSweep/render");
 BENCHMARK (dpWave)->Name ("DpWave/render");
 BENCHMARK (dpDdrw)->Name ("DpDdrw/render");
 BENCHMARK (dpDens)->Name ("DpDens/renderStereo");
+BENCHMARK (sid6581)->Name ("Sid6581/render");
+BENCHMARK (sid2)->Name ("Sid2/render");
+BENCHMARK (voVox)->Name ("VoVo6/render");
 BENCHMARK (dpBbox)->Name ("DpBbox/renderAndKitFx");
 
 BENCHMARK_MAIN();

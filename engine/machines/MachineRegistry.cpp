@@ -8,9 +8,11 @@
 #include "FmSweep.h"
 #include "FmTrio.h"
 #include "GndNone.h"
+#include "Sid6581.h"
 #include "SwEns.h"
 #include "SwPulse.h"
 #include "SwSaw.h"
+#include "VoVo6.h"
 
 namespace zanto
 {
@@ -79,6 +81,11 @@ MachineParamInfo tune() { return bipolar ("TUNE"); }
 template <typename MachineClass>
 std::unique_ptr<Machine> make() { return std::make_unique<MachineClass>(); }
 
+// The two SID entries share one class: the plain chip, and the chip with its
+// analog stage, drift and lo-fi resampler.
+std::unique_ptr<Machine> makeSid6581() { return std::make_unique<Sid6581> (SidConfig {}); }
+std::unique_ptr<Machine> makeSid2() { return std::make_unique<Sid6581> (SidConfig { true, true, true }); }
+
 MachineInfo row (const char* id, const char* displayName, MachineFamily family, MachineFactory create,
                  std::array<MachineParamInfo, 8> params)
 {
@@ -138,11 +145,11 @@ std::array<MachineInfo, kNumMachines> buildRegistry()
                       { unused(), unused(), unused(), unused(), unused(), unused(), unused(), tune() }),
         /* 19 */ row ("gnd_nois", "GND-NOISE", kFamilyGnd, make<GndNone>, // GndNoise
                       { knob ("ST", 0), knob ("RED", 0), knob ("STON", 0, offOn), unused(), unused(), unused(), unused(), tune() }),
-        /* 20 */ row ("sid_6581", "SID-6581", kFamilySid, make<GndNone>, // Sid6581, flags false
+        /* 20 */ row ("sid_6581", "SID-6581", kFamilySid, makeSid6581,
                       { bipolar ("PW", 40), knob ("PWAD", 80), knob ("PWRS", 127, offOn), knob ("WAVE", 63, sidWaves), knob ("MOD", 0, sidMods), knob ("MSRC", 0, sidModSources), knob ("MFRQ", 64), tune() }),
-        /* 21 */ row ("vo_vo6", "VO-VOX", kFamilyVo, make<GndNone>, // VoVo6
+        /* 21 */ row ("vo_vo6", "VO-VOX", kFamilyVo, make<VoVo6>,
                       { knob ("VOC1", 102), knob ("VOC2", 28), knob ("V-SW", 127, offOn), knob ("VOIC", 0), knob ("CONS", 0, consonants), knob ("CLEN", 0), knob ("CVOL", 64), tune() }),
-        /* 22 */ row ("sid_2", "SID-2", kFamilySid, make<GndNone>, // Sid6581, flags true
+        /* 22 */ row ("sid_2", "SID-2", kFamilySid, makeSid2,
                       { bipolar ("PW", 40), knob ("PWAD", 80), knob ("PWRS", 127, offOn), knob ("WAVE", 63, sidWaves), knob ("MOD", 0, sidMods), knob ("MSRC", 0, sidModSources), knob ("MFRQ", 64), tune() }),
         /* 23 */ row ("dr_metal", "DR-METAL", kFamilyDr, make<GndNone>, // DrMetal
                       { knob ("MODL", 0, metalModels), knob ("DEC", 90), bipolar ("SWEP"), knob ("MDEC", 78), knob ("METL", 70), knob ("FBK", 20), knob ("COLR", 40), knob ("FOLD", 0) }),
