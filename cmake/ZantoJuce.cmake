@@ -16,8 +16,14 @@ target_link_libraries(zanto_juce
     juce::juce_recommended_config_flags
     PkgConfig::ZANTO_CODECS)
 
+# JUCE_PLUGINHOST_VST3: the host tests load the built ZANTO.vst3 through
+# JUCE's own VST3 hosting. The definition is PUBLIC on purpose: the VST3
+# client wrapper, compiled in the plug-in target, must see it too, so that it
+# includes the VST3 SDK as headers only and uses the one SDK implementation
+# compiled here (JUCE's supported set-up for a plug-in that can also host).
 target_compile_definitions(zanto_juce
   PUBLIC
+    JUCE_PLUGINHOST_VST3=1
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
