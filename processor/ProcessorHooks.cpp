@@ -1,0 +1,35 @@
+#include "Crochets.h"
+#include "ZantoAudioProcessor.h"
+
+namespace zanto
+{
+
+// The standalone options menu reaches this processor's Ableton Link
+// controls through slots 3 to 6. Installing replaces whatever they held, so
+// a second prepareToPlay binds them to this processor again.
+void ZantoAudioProcessor::installCrochets()
+{
+    auto& hooks = crochets();
+
+    hooks.linkDisponible = [] { return true; };
+    hooks.linkActif = [this] { return abletonSync.load(); };
+
+    // The Link session and the tempo-sync countdown follow the flag once the
+    // processor holds its Link session.
+    hooks.activerLink = [this] (bool on) { abletonSync.store (on); };
+    hooks.nombrePairsLink = [] { return 0; };
+
+    hooks.linkHooksOwner = this;
+}
+
+// Slots 3 to 6 capture this processor: they go with it, unless a later
+// processor has installed its own since.
+void ZantoAudioProcessor::releaseCrochets()
+{
+    auto& hooks = crochets();
+
+    if (hooks.linkHooksOwner == this)
+        hooks.clearLinkHooks();
+}
+
+} // namespace zanto

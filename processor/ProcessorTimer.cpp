@@ -1,0 +1,232 @@
+#include "ZantoAudioProcessor.h"
+
+#include "engine/machines/MachineRegistry.h"
+
+namespace zanto
+{
+
+// The housekeeping the audio thread must not do, in this order: machines
+// (and the pattern copies the audio thread gave back), then the pattern
+// selection, then the live recorder, then learned controls, song and chain
+// steps, link polling and, last, the undo checkpoint. The pattern bank,
+// MIDI learn, song, links and undo bring their own steps into this order.
+void ZantoAudioProcessor::timerCallback()
+{
+    updateTrackMachines();
+    recordLiveEvents();
+}
+
+//==============================================================================
+void ZantoAudioProcessor::updateTrackMachines()
+{
+    for (auto& chain : mixer.chains)
+        chain.freeRetiredMachine();
+
+    sequencer.freeRetired();
+
+    // A deferred or queued pattern switch still under way holds the machines
+    // back until it ends, once pattern switching exists.
+
+    const double rate = sampleRate.load();
+    const int block = blockSize.load();
+
+    for (int t = 0; t < kNumTracks; ++t)
+    {
+        const auto i = (size_t) t;
+        const auto* raw = machineRaw[i];
+        const float value = raw != nullptr ? raw->load (std::memory_order_relaxed) : 0.0f;
+        const int choice = value > -1.0f && value < 1.0e6f ? (int) value : 0;
+        machineChoice[i].store (choice);
+
+        // A user or host change of the machine resets its knobs. Code that
+        // sets a machine together with its knob values sets
+        // lastMachineChoice itself, so its values survive.
+        if (choice != lastMachineChoice[i])
+        {
+            lastMachineChoice[i] = choice;
+            applyMachineDefaults (t, choice);
+        }
+
+        const int index = usableMachineIndex (choice);
+        auto& chain = mixer.chains[i];
+        const bool bankChanged = index == drumMachineIndex && appliedBankNames[i] != trackBankNames[i];
+
+        if (index == chain.machineIndex.load() && ! bankChanged)
+            continue;
+
+        // A hand-over still under way: the next tick tries again.
+        if (! chain.canPostMachine())
+            continue;
+
+        auto machine = createTrackMachine (t, index);
+        machine->prepare (rate, block);
+        chain.postMachine (std::move (machine), index);
+    }
+}
+
+void ZantoAudioProcessor::applyMachineDefaults (int track, int choice)
+{
+    const int t = juce::jlimit (0, kNumTracks - 1, track);
+
+    for (int k = 0; k < kKnobsPerPage; ++k)
+        if (auto* parameter = paramSlots[(size_t) pageSlot (t, kPageSynth, k)].parameter)
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (machineParamDefault (choice, k)));
+}
+
+//==============================================================================
+void ZantoAudioProcessor::recordLiveEvents()
+{
+    auto& work = *workingCopy;
+    bool taken = false;
+    bool changed = false;
+
+    for (;;)
+    {
+        LiveRecordEvent event;
+        bool got = false;
+
+        {
+            const auto scope = liveRecordFifo.read (1);
+
+            if (scope.blockSize1 + scope.blockSize2 > 0)
+            {
+                event = liveRecordEvents[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+                got = true;
+            }
+        }
+
+        if (! got)
+            break;
+
+        if (event.track < 0 || event.track >= kNumTracks)
+            continue;
+
+        if (! taken)
+        {
+            sequencer.snapshot (work);
+            taken = true;
+        }
+
+        auto& piste = work.tracks[(size_t) event.track];
+        const int length = clampedLength (piste);
+
+        // Played while stopped, or beyond the track's end.
+        if (event.step < 0 || event.step >= length)
+            continue;
+
+        auto& pas = piste.steps[(size_t) event.step];
+        auto& state = recordState[(size_t) event.track];
+
+        if (event.isLock != 0)
+        {
+            // The lock follows its control until it has rested long enough.
+            setStepLock (pas, (uint8_t) juce::jlimit (0, kStepLockTargets - 1, event.lockTarget),
+                         kLockRecordingRef, juce::jlimit (0.0f, 1.0f, event.lockValue));
+            recordingLocks = true;
+            changed = true;
+        }
+        else if (event.release == 0)
+        {
+            // A recorded note replaces the whole step, locks included, and
+            // stays open (length 0) until its release.
+            initPas (&pas, 1);
+            pas.trig = true;
+            pas.note = (uint8_t) juce::jlimit (0, 127, event.note);
+            pas.length = 0;
+            pas.velocity = juce::jlimit (0.0f, 1.0f, event.velocity);
+            state.open = true;
+            state.step = event.step;
+            changed = true;
+        }
+        else
+        {
+            if (state.open && state.step >= 0 && state.step < kStepsPerPiste)
+            {
+                auto& start = piste.steps[(size_t) state.step];
+
+                if (start.trig && start.note == event.note)
+                {
+                    const int steps = ((event.step - state.step) % length + length) % length;
+                    start.length = (uint8_t) juce::jlimit (1, kStepsPerPiste, steps == 0 ? 1 : steps);
+                    changed = true;
+                }
+            }
+
+            state.open = false;
+        }
+    }
+
+    // The recording counts as an edit for undo, once undo exists.
+    if (changed)
+        sequencer.publish (makeMotif (work), false, false);
+
+    closeRecordedLocks (juce::Time::getMillisecondCounter());
+}
+
+void ZantoAudioProcessor::closeRecordedLocks (juce::uint32 nowMs)
+{
+    const int pattern = currentPattern.load();
+
+    if (! recordingLocks && pattern == lastPatternSeen)
+        return;
+
+    lastPatternSeen = pattern;
+
+    auto& work = *workingCopy;
+    sequencer.snapshot (work);
+
+    const bool recording = lockRecording.load();
+    bool stillRecording = false;
+    bool ready = false;
+
+    for (int t = 0; t < kNumTracks; ++t)
+    {
+        for (const auto& pas : work.tracks[(size_t) t].steps)
+        {
+            for (int k = 0; k < clampedLockCount (pas); ++k)
+            {
+                const auto& lock = pas.locks[k];
+
+                if (lock.ref != kLockRecordingRef)
+                    continue;
+
+                const int target = juce::jlimit (0, kPageSlotsPerTrack - 1, (int) lock.target);
+
+                // Unsigned difference: the millisecond counter wraps.
+                if (recording && nowMs - touchTime[t][target] < kLockSettleMs)
+                    stillRecording = true;
+                else
+                    ready = true;
+            }
+        }
+    }
+
+    recordingLocks = stillRecording;
+
+    // Ready locks take their final value through a pattern edit, once
+    // pattern edits exist.
+    juce::ignoreUnused (ready);
+}
+
+//==============================================================================
+void ZantoAudioProcessor::setLockRecording (bool on)
+{
+    lockRecording.store (on);
+
+    if (on)
+        sequencer.recordFlag.store (true);
+    else
+        for (auto& mask : touchedMask)
+            mask.store (0);
+}
+
+void ZantoAudioProcessor::noteControlTouched (int track, int parameter)
+{
+    if (! lockRecording.load() || track < 0 || track >= kNumTracks || parameter < 0 || parameter >= kPageSlotsPerTrack)
+        return;
+
+    touchedMask[(size_t) track].fetch_or (uint64_t (1) << parameter);
+    touchTime[track][parameter] = juce::Time::getMillisecondCounter();
+}
+
+} // namespace zanto

@@ -1,0 +1,256 @@
+#pragma once
+
+#include "FifoRecords.h"
+
+#include "engine/Banque.h"
+#include "engine/Motif.h"
+#include "engine/ParamSlots.h"
+#include "engine/Sequencer.h"
+#include "engine/StepEvent.h"
+#include "engine/TrackMixer.h"
+#include "engine/machines/Machine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace zanto
+{
+
+/** The one object of an instrument instance, in the VST3 plug-in and in the
+    standalone program alike. It owns every engine object of the instance by
+    value and is the facade the panel editor and the project panel call.
+
+    Threads:
+    - Message thread: construction, destruction, createEditor, the 30 ms
+      timer (machine creation and hand-over, live recording), the keyboard
+      listener callbacks, setLockRecording and noteControlTouched.
+    - The thread that starts audio: prepareToPlay, while no block runs.
+    - Audio thread: processBlock and what it calls (handleMidiInput,
+      handleSequencerEvent, drainKeyboardFifo, resetTransportState,
+      pushLiveRecordEvent). None of them locks, allocates or frees.
+
+    What the audio thread and the message thread both touch is atomic, or
+    crosses through the chains' machine slots, the sequencer's pattern slots
+    or one of the two single-writer FIFOs. The members are public: the panel
+    editor reads and writes them directly, with atomic operations.
+
+    A processor is large (the engine holds every track's buffers and delay
+    lines inline): it lives on the heap, as createPluginFilter makes it. */
+class ZantoAudioProcessor : public juce::AudioProcessor,
+                            public juce::Timer,
+                            public juce::MidiKeyboardState::Listener
+{
+public:
+    ZantoAudioProcessor();
+    ~ZantoAudioProcessor() override;
+
+    //==============================================================================
+    // The framework's processor, in the order of its interface.
+    const juce::String getName() const override;
+    void prepareToPlay (double newSampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    // Message thread.
+
+    /** The 30 ms housekeeping: machines, then live recording. */
+    void timerCallback() override;
+
+    /** Keyboard-state listener: queues the note for the audio thread. */
+    void handleNoteOn (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity) override;
+    void handleNoteOff (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity) override;
+
+    /** A new machine of registry entry registryIndex for track 0..5, owned
+        by the caller; the drum machine gets the track's bank. */
+    std::unique_ptr<Machine> createTrackMachine (int track, int registryIndex);
+
+    /** The index in bankList of the bank with that name, -1 when none. */
+    int findBank (const juce::String& name) const;
+
+    /** Timer steps. updateTrackMachines frees retired machines and pattern
+        copies, resets the knobs of a track whose machine choice the user or
+        the host changed, and posts a prepared machine to every chain whose
+        machine (or drum bank) no longer matches the choice. */
+    void updateTrackMachines();
+    void applyMachineDefaults (int track, int choice);
+    void recordLiveEvents();
+    void closeRecordedLocks (juce::uint32 nowMs);
+
+    /** Touched controls are recorded as step locks while on; switching on
+        also arms the sequencer's record flag, switching off forgets the
+        touched controls. */
+    void setLockRecording (bool on);
+
+    /** The user moved parameter 0..55 (page * 8 + knob) of track 0..5. */
+    void noteControlTouched (int track, int parameter);
+
+    /** Writes one keyboard note into the FIFO; a full FIFO drops it. Called
+        on the thread that changes keyboardState. */
+    void pushKeyboardEvent (bool on, int channel, int note, float velocity) noexcept;
+
+    //==============================================================================
+    // Audio thread.
+
+    /** One incoming MIDI message; fromKeyboard for the keyboard FIFO's notes. */
+    void handleMidiInput (const juce::MidiMessage& message, bool fromKeyboard) noexcept;
+
+    /** One step event of the block. */
+    void handleSequencerEvent (const StepEvent& event) noexcept;
+
+    /** Plays every ready keyboard note, in order. */
+    void drainKeyboardFifo() noexcept;
+
+    /** Writes one event for the live recorder; false (dropped) when full. */
+    bool pushLiveRecordEvent (const LiveRecordEvent& event) noexcept;
+
+    /** After a pattern published with a voice reset: voices restart and the
+        note bookkeeping starts afresh. */
+    void resetTransportState() noexcept;
+
+    /** True in the standalone program. */
+    bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
+
+    //==============================================================================
+    /** A parameter slot: the host parameter and its live raw value, both
+        null where the slot has no parameter. */
+    struct ParamSlot
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        std::atomic<float>* raw = nullptr;
+    };
+
+    static constexpr int kKeyboardFifoSize = 256;
+    static constexpr int kLiveRecordFifoSize = 32;
+    static constexpr int kMinPreparedBlock = 8192; // chains and sequencer are prepared for at least this
+    static constexpr int kTimerIntervalMs = 30;
+    static constexpr juce::uint32 kLockSettleMs = 350; // a recorded lock closes once its control rests this long
+
+    // Transport edge of the audio callback (audio thread).
+    bool wasPlaying = false;
+    bool prevRunning = false;
+
+    // The step open for editing in the panel editor and the held steps.
+    std::atomic<int> selectedStepTrack { 0 };
+    std::atomic<int> selectedStep { -1 };       // -1 none
+    std::atomic<uint64_t> selectedStepMask { 0 };
+
+    std::atomic<int> songTranspose { 0 };       // semitones the playing song row adds
+
+    // Lock recording: touched controls become step locks at the next
+    // triggered step of their track.
+    std::atomic<bool> lockRecording { false };
+    std::array<std::atomic<uint64_t>, kNumTracks> touchedMask {};   // bit p: parameter p touched
+    juce::uint32 touchTime[kNumTracks][kPageSlotsPerTrack] {};      // millisecond counter of the last touch
+    bool recordingLocks = false;                // some recorded lock still follows its control
+    int lastPatternSeen = -1;
+
+    std::atomic<bool> abletonSync { false };    // Ableton Link drives the standalone's transport
+
+    // The parameter tree's value-text functions read the machine choices, so
+    // they are declared (and built) before it.
+    std::array<std::atomic<int>, kNumTracks> machineChoice {};
+    juce::AudioProcessorValueTreeState parameters;
+
+    std::array<const std::atomic<float>*, kNumTracks> machineRaw {};  // "t<n>_machine"
+    std::array<const std::atomic<float>*, kNumTracks> outputRaw {};   // "t<n>_out"
+    std::array<std::atomic<bool>, kNumTracks> trackBusActive {};      // written by the audio callback
+    std::array<int, kNumTracks> lastMachineChoice {};
+
+    TrackMixer mixer;
+    Sequencer sequencer;
+
+    /** The panel editor and the project panel play their keyboard and
+        audition notes into it (channel = track + 1); this processor listens. */
+    juce::MidiKeyboardState keyboardState;
+    juce::AbstractFifo keyboardFifo { kKeyboardFifoSize };
+    std::array<KeyboardEvent, kKeyboardFifoSize> keyboardEvents {};
+
+    std::atomic<int> currentPattern { 0 };
+    const std::atomic<float>* patternSelectRaw = nullptr;
+    const std::atomic<float>* patternChangeRaw = nullptr;
+
+    std::array<ParamSlot, kNumParamSlots> paramSlots {};
+    std::array<juce::RangedAudioParameter*, kNumTracks> machineParams {}; // "t<n>_machine"
+    juce::HashMap<juce::String, int> slotByParamId { 101 };
+
+    juce::AbstractFifo liveRecordFifo { kLiveRecordFifoSize };
+    std::array<LiveRecordEvent, kLiveRecordFifoSize> liveRecordEvents {};
+    std::array<RecordState, kNumTracks> recordState {};
+
+    std::atomic<float> hostTempo { 0.0f };      // the play head's last tempo, 0 before any
+
+    // What the panel shows: read by the audio thread for the note latch.
+    std::atomic<int> uiTrack { 0 };
+    std::atomic<int> uiPage { 0 };
+    std::atomic<int> pageMode { -1 };
+    std::atomic<uint8_t> arpPageOn { 0 };
+    std::atomic<uint8_t> transpPageOn { 0 };
+    std::atomic<uint8_t> transpPageSeen { 0 };  // the note latch: MIDI notes set a transposition
+    std::atomic<int> pendingTransposeNote { -1 }; // the latched note, -1 none
+
+    // Note bookkeeping (audio thread, but for the atomics the panels read or write).
+    std::array<NoteSet, 16> heldNotesByChannel {};             // notes caught by the latch
+    std::array<NoteSet, kNumTracks> liveHeldNotes {};          // MIDI notes held on a track: its steps are silent
+    std::array<std::atomic<int>, kNumTracks> lastNoteOn {};    // last note started + 1, 0 none
+    std::array<std::atomic<int>, kNumTracks> auditionNote {};  // the panels' audition note, -1 none
+    std::array<int, kNumTracks> lastStepNote {};
+    std::array<int, kNumTracks> lastPlayedNote {};
+    std::array<int, kNumTracks> stepTranspose {};
+
+    int drumMachineIndex = -1;                  // registry index of "dp_bbox"
+    std::vector<std::shared_ptr<Banque>> bankList; // "ROM" first, then the user banks
+    std::array<juce::String, kNumTracks> trackBankNames;
+    std::array<juce::String, kNumTracks> appliedBankNames;
+
+    // Written by prepareToPlay, read by the timer when it prepares machines.
+    std::atomic<double> sampleRate { 48000.0 };
+    std::atomic<int> blockSize { 512 };
+
+private:
+    /** The main output, and in the plug-in the six per-track outputs. */
+    static BusesProperties makeBuses();
+
+    void bindTracks();
+    void bindParamSlots();
+    void installCrochets();
+    void releaseCrochets();
+
+    // Audio callback helpers.
+    void readPlayHead (PlayHeadInfo& info, bool& hasPlayHead) noexcept;
+    void publishSwitchValues (const Motif& pattern) noexcept;
+    void renderStretch (float* left, float* right, float* const* trackLeft, float* const* trackRight,
+                        bool perTrack, int offset, int n) noexcept;
+    void recordTouchedLocks (int track, int stepIndex) noexcept;
+    void startSlides (int track, const StepEvent& event, const Motif& pattern) noexcept;
+
+    const std::atomic<float>* seqOnRaw = nullptr;
+    const std::atomic<float>* seqBpmRaw = nullptr;
+
+    /** The live recorder's working copy of the playing pattern: a Motif is
+        too large for the stack, so it is allocated once. */
+    std::unique_ptr<Motif> workingCopy;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZantoAudioProcessor)
+};
+
+} // namespace zanto
