@@ -1,0 +1,509 @@
+#include "PatternXml.h"
+
+#include "engine/ParamSlots.h"
+
+#include <cmath>
+#include <limits>
+
+namespace zanto
+{
+namespace
+{
+constexpr int kDefaultSwing = 50;
+constexpr int kLegacyPageValues = kNumPageSlots;    // "cases": slots 0..335
+constexpr int kLegacyAssignValues = kNumTracks * kAssignsPerTrack; // "assign": slots 343..426
+
+bool isFinite (double v) noexcept { return std::isfinite (v); }
+
+// A floating-point attribute: missing or not finite reads fallback, then the
+// clamp. The clamp happens in double, so a huge value never reaches an
+// out-of-range float conversion.
+float readFloatAttribute (const juce::XmlElement& e, juce::StringRef name, float fallback, float lo, float hi)
+{
+    if (! e.hasAttribute (name))
+        return fallback;
+
+    const double v = e.getStringAttribute (name).getDoubleValue();
+
+    if (! isFinite (v))
+        return fallback;
+
+    return (float) juce::jlimit ((double) lo, (double) hi, v);
+}
+
+// "any non-zero value reads 1"
+bool readFlagAttribute (const juce::XmlElement& e, juce::StringRef name, bool fallback)
+{
+    if (! e.hasAttribute (name))
+        return fallback;
+
+    return parseIntSaturated (e.getStringAttribute (name)) != 0;
+}
+
+// A normalised value of a KIT list: not finite or negative reads 0, above 1 reads 1.
+float legacyValue (const juce::String& text)
+{
+    const double v = text.getDoubleValue();
+    return isFinite (v) && v > 0.0 ? (float) juce::jmin (1.0, v) : 0.0f;
+}
+
+juce::StringArray splitPieces (const juce::String& text, const char* separators)
+{
+    juce::StringArray pieces;
+    pieces.addTokens (text, separators, {});
+    pieces.removeEmptyStrings();
+    return pieces;
+}
+
+bool isLocked (const Motif& m, int slot) noexcept
+{
+    return (m.lockBits[slot / 64] >> (slot % 64)) & 1u;
+}
+
+bool hasDefaultSwingSteps (const Piste& track) noexcept
+{
+    for (int i = 0; i < kStepsPerPiste; ++i)
+        if (track.swingSteps[i] != ((i % 2) != 0))
+            return false;
+
+    return true;
+}
+
+bool hasDefaultArpRhythm (const Piste& track) noexcept
+{
+    if (track.arpLength != 8)
+        return false;
+
+    for (int i = 0; i < kArpSteps; ++i)
+        if (! track.arpGates[i] || track.arpOffsets[i] != 0)
+            return false;
+
+    return true;
+}
+
+bool hasDefaultArp (const Piste& track) noexcept
+{
+    return track.arpActiveMode == 0 && track.arpMode == 1 && track.arpSpeed == 6 && track.arpOrder == 1
+        && track.arpRange == 64 && track.arpJump == 0
+        && track.arpTrigAmp && track.arpTrigFilter && track.arpTrigLfo
+        && hasDefaultArpRhythm (track);
+}
+
+//==============================================================================
+void writeLocks (juce::XmlElement& motif, const Motif& pattern)
+{
+    if (! hasAnyLock (pattern))
+        return;
+
+    juce::String son, machines;
+
+    for (int s = 0; s < kMotifLockSlots; ++s)
+        if (isLocked (pattern, s))
+            son << s << ":" << juce::String (pattern.lockValues[s], 5) << " ";
+
+    for (int t = 0; t < kTracksPerMotif; ++t)
+        if ((pattern.machineMask >> t) & 1u)
+            machines << t << ":" << (int) pattern.machines[t] << " ";
+
+    auto* verrous = motif.createNewChildElement ("VERROUS");
+    son = son.trim();
+    machines = machines.trim();
+
+    if (son.isNotEmpty())
+        verrous->setAttribute ("son", son);
+
+    if (machines.isNotEmpty())
+        verrous->setAttribute ("machines", machines);
+}
+
+void writeArp (juce::XmlElement& piste, const Piste& track)
+{
+    if (hasDefaultArp (track))
+        return;
+
+    auto* arp = piste.createNewChildElement ("ARP");
+
+    // The reader defaults a missing "arme" to the running mode, so the armed
+    // mode 1 is written too while the arpeggiator runs in SID or ADD;
+    // otherwise it would come back as the running mode.
+    if (track.arpMode != 1 || track.arpActiveMode == 2 || track.arpActiveMode == 3)
+        arp->setAttribute ("arme", (int) track.arpMode);
+
+    arp->setAttribute ("spd", (int) track.arpSpeed);
+    arp->setAttribute ("mode", (int) track.arpActiveMode);
+    arp->setAttribute ("sens", (int) track.arpOrder);
+    arp->setAttribute ("octaves", (int) track.arpRange);
+    arp->setAttribute ("saut", (int) track.arpJump);
+    arp->setAttribute ("tamp", track.arpTrigAmp ? 1 : 0);
+    arp->setAttribute ("tflt", track.arpTrigFilter ? 1 : 0);
+    arp->setAttribute ("tlfo", track.arpTrigLfo ? 1 : 0);
+
+    if (hasDefaultArpRhythm (track))
+        return;
+
+    arp->setAttribute ("rlen", (int) track.arpLength);
+
+    juce::StringArray gatesOff, offsets;
+
+    for (int i = 0; i < kArpSteps; ++i)
+    {
+        if (! track.arpGates[i])
+            gatesOff.add (juce::String (i));
+
+        offsets.add (juce::String ((int) track.arpOffsets[i]));
+    }
+
+    if (! gatesOff.isEmpty())
+        arp->setAttribute ("coupes", gatesOff.joinIntoString (","));
+
+    arp->setAttribute ("decal", offsets.joinIntoString (","));
+}
+
+void writeStep (juce::XmlElement& piste, const Pas& step, int index)
+{
+    auto* pas = piste.createNewChildElement ("PAS");
+    pas->setAttribute ("i", index);
+    pas->setAttribute ("note", (int) step.note);
+    pas->setAttribute ("longueur", (int) step.length);
+    pas->setAttribute ("vel", (double) step.velocity);
+    pas->setAttribute ("micro", (int) step.micro);
+    pas->setAttribute ("amp", step.trigAmp ? 1 : 0);
+    pas->setAttribute ("filtre", step.trigFilter ? 1 : 0);
+    pas->setAttribute ("lfo", step.trigLfo ? 1 : 0);
+    pas->setAttribute ("prob", (int) step.probability);
+
+    if (step.mute)
+        pas->setAttribute ("mute", 1);
+
+    if (step.accent)
+        pas->setAttribute ("accent", 1);
+
+    if (step.slide)
+        pas->setAttribute ("slide", 1);
+
+    if (step.ratchet > 1)
+        pas->setAttribute ("ratch", (int) step.ratchet);
+
+    if (step.condition != 0)
+        pas->setAttribute ("cond", (int) step.condition);
+
+    if (step.hasTranspose)
+        pas->setAttribute ("trn", (int) step.transpose);
+
+    for (int l = 0; l < clampedLockCount (step); ++l)
+    {
+        const auto& lock = step.locks[l];
+        auto* verrou = pas->createNewChildElement ("VERROU");
+        verrou->setAttribute ("cible", (int) lock.target);
+        verrou->setAttribute ("valeur", (double) lock.value);
+
+        if (lock.ref != kLockNoRef)
+            verrou->setAttribute ("ref", (int) lock.ref);
+    }
+}
+
+//==============================================================================
+void readKit (const juce::XmlElement& e, LegacyKit& kit)
+{
+    kit.present = true;
+
+    const auto cases = splitPieces (e.getStringAttribute ("cases"), " \t\r\n");
+
+    for (int i = 0; i < juce::jmin (kLegacyPageValues, cases.size()); ++i)
+        kit.values[i] = legacyValue (cases[i]);
+
+    const auto machines = splitPieces (e.getStringAttribute ("machines"), " \t\r\n");
+
+    for (int t = 0; t < juce::jmin (kTracksPerMotif, machines.size()); ++t)
+        kit.machines[t] = (uint8_t) juce::jlimit (0, 255, parseIntSaturated (machines[t]));
+
+    const auto levels = splitPieces (e.getStringAttribute ("lev"), " \t\r\n");
+
+    for (int t = 0; t < juce::jmin (kNumTracks, levels.size()); ++t)
+        kit.values[trackLevelSlot (t)] = legacyValue (levels[t]);
+
+    if (e.hasAttribute ("kitlev"))
+        kit.values[kKitLevelSlot] = legacyValue (e.getStringAttribute ("kitlev"));
+
+    if (e.hasAttribute ("assign"))
+    {
+        kit.assignmentsPresent = true;
+        const auto assign = splitPieces (e.getStringAttribute ("assign"), " \t\r\n");
+
+        for (int i = 0; i < juce::jmin (kLegacyAssignValues, assign.size()); ++i)
+            kit.values[kFirstAssignSlot + i] = legacyValue (assign[i]);
+    }
+}
+
+void readArp (const juce::XmlElement& arp, Piste& track)
+{
+    track.arpSpeed = (uint8_t) readIntAttribute (arp, "spd", 6, 1, 127);
+    track.arpActiveMode = (uint8_t) readIntAttribute (arp, "mode", 0, 0, 3);
+    track.arpOrder = (uint8_t) readIntAttribute (arp, "sens", 1, 0, 4);
+    track.arpRange = (uint8_t) readIntAttribute (arp, "octaves", 64, 0, 127);
+    track.arpJump = (uint8_t) readIntAttribute (arp, "saut", 0, 0, 127);
+    track.arpTrigAmp = readFlagAttribute (arp, "tamp", true);
+    track.arpTrigFilter = readFlagAttribute (arp, "tflt", true);
+    track.arpTrigLfo = readFlagAttribute (arp, "tlfo", true);
+
+    // A document without "arme" had the arpeggiator armed in the mode it runs in.
+    const int running = track.arpActiveMode;
+    track.arpMode = (uint8_t) readIntAttribute (arp, "arme", running >= 1 && running <= 3 ? running : 1, 1, 3);
+    track.arpLength = (uint8_t) readIntAttribute (arp, "rlen", 8, 1, 16);
+
+    for (auto& gate : track.arpGates)
+        gate = true;
+
+    for (const auto& piece : splitPieces (arp.getStringAttribute ("coupes"), ","))
+    {
+        const int gate = parseIntSaturated (piece);
+
+        if (gate >= 0 && gate < kArpSteps)
+            track.arpGates[gate] = false;
+    }
+
+    const auto offsets = splitPieces (arp.getStringAttribute ("decal"), ",");
+
+    for (int i = 0; i < kArpSteps; ++i)
+        track.arpOffsets[i] = (int8_t) (i < offsets.size() ? juce::jlimit (-24, 24, parseIntSaturated (offsets[i])) : 0);
+}
+
+void readStep (const juce::XmlElement& pas, Pas& step)
+{
+    step.trig = true;
+    step.note = (uint8_t) readIntAttribute (pas, "note", 60, 0, 127);
+    step.length = (uint8_t) readIntAttribute (pas, "longueur", 1, 0, 64);
+    step.velocity = readFloatAttribute (pas, "vel", 0.8f, 0.0f, 1.0f);
+    step.micro = (int8_t) readIntAttribute (pas, "micro", 0, -23, 23);
+    step.trigAmp = readFlagAttribute (pas, "amp", true);
+    step.trigFilter = readFlagAttribute (pas, "filtre", true);
+    step.trigLfo = readFlagAttribute (pas, "lfo", true);
+    step.probability = (uint8_t) readIntAttribute (pas, "prob", 100, 0, 100);
+    step.mute = readFlagAttribute (pas, "mute", false);
+    step.accent = readFlagAttribute (pas, "accent", false);
+    step.slide = readFlagAttribute (pas, "slide", false);
+    step.ratchet = (uint8_t) readIntAttribute (pas, "ratch", 1, 1, 8);
+    step.condition = (uint8_t) readIntAttribute (pas, "cond", 0, 0, 15);
+
+    step.lockCount = 0;
+    step.hasTranspose = pas.hasAttribute ("trn");
+    step.transpose = (int8_t) (step.hasTranspose ? readIntAttribute (pas, "trn", 0, -36, 36) : 0);
+
+    // A step written twice in one document: the second PAS replaces the
+    // first, and its vacated lock entries go back to the default lock.
+    for (auto& lock : step.locks)
+        lock = Verrou();
+
+    for (auto* verrou : pas.getChildWithTagNameIterator ("VERROU"))
+    {
+        const auto ref = (uint8_t) readIntAttribute (*verrou, "ref", kLockNoRef, 0, 255);
+        const float value = readFloatAttribute (*verrou, "valeur", 0.0f, 0.0f, 1.0f);
+        const auto target = (uint8_t) readIntAttribute (*verrou, "cible", 0, 0, kStepLockTargets - 1);
+
+        // Same target twice: the later one wins; a 33rd distinct target is dropped.
+        setStepLock (step, target, ref, value);
+    }
+}
+
+void readTrack (const juce::XmlElement& piste, Piste& track)
+{
+    track.length = readIntAttribute (piste, "longueur", 16, 1, kStepsPerPiste);
+    track.direction = (uint8_t) readIntAttribute (piste, "sens", 0, 0, 3);
+    track.speed = (uint8_t) readIntAttribute (piste, "vitesse", 2, 0, 6);
+    track.transpose = (int8_t) readIntAttribute (piste, "transp", 0, -36, 36);
+
+    const auto swingText = piste.getStringAttribute ("swingpas");
+
+    for (int i = 0; i < juce::jmin (kStepsPerPiste, swingText.length()); ++i)
+        track.swingSteps[i] = swingText[i] == '1';
+
+    // Without ARP every arpeggiator field takes its default.
+    track.arpSpeed = 6;
+    track.arpActiveMode = 0;
+    track.arpOrder = 1;
+    track.arpRange = 64;
+    track.arpJump = 0;
+    track.arpTrigAmp = true;
+    track.arpTrigFilter = true;
+    track.arpTrigLfo = true;
+    track.arpMode = 1;
+    track.arpLength = 8;
+
+    for (int i = 0; i < kArpSteps; ++i)
+    {
+        track.arpGates[i] = true;
+        track.arpOffsets[i] = 0;
+    }
+
+    if (auto* arp = piste.getChildByName ("ARP"))
+        readArp (*arp, track);
+
+    for (auto* pas : piste.getChildWithTagNameIterator ("PAS"))
+    {
+        const int i = readIntAttribute (*pas, "i", -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+
+        if (i >= 0 && i < kStepsPerPiste)
+            readStep (*pas, track.steps[i]);
+    }
+}
+} // namespace
+
+//==============================================================================
+int parseIntSaturated (juce::StringRef text) noexcept
+{
+    auto p = text.text.findEndOfWhitespace();
+    bool negative = false;
+
+    if (*p == '-' || *p == '+')
+    {
+        negative = *p == '-';
+        ++p;
+    }
+
+    // Accumulates the magnitude in 64 bits and stops growing past the int
+    // range, so any number of digits is safe.
+    constexpr int64_t limit = (int64_t) std::numeric_limits<int>::max() + 1;
+    int64_t magnitude = 0;
+
+    while (p.isDigit())
+    {
+        magnitude = juce::jmin (limit, magnitude * 10 + (int64_t) (*p - '0'));
+        ++p;
+    }
+
+    const int64_t v = negative ? -magnitude : magnitude;
+    return (int) juce::jlimit ((int64_t) std::numeric_limits<int>::min(), (int64_t) std::numeric_limits<int>::max(), v);
+}
+
+int readIntAttribute (const juce::XmlElement& element, juce::StringRef name, int fallback, int lo, int hi)
+{
+    if (! element.hasAttribute (name))
+        return juce::jlimit (lo, hi, fallback);
+
+    return juce::jlimit (lo, hi, parseIntSaturated (element.getStringAttribute (name)));
+}
+
+void createPatternXml (juce::XmlElement& parent, const Motif& pattern, int index)
+{
+    auto* motif = parent.createNewChildElement ("MOTIF");
+    motif->setAttribute ("banque", index);
+
+    if (pattern.swing != kDefaultSwing)
+        motif->setAttribute ("swing", (int) pattern.swing);
+
+    if (pattern.mutes != 0)
+        motif->setAttribute ("mutes", (int) pattern.mutes);
+
+    if (pattern.transpose != 0)
+        motif->setAttribute ("transp", (int) pattern.transpose);
+
+    writeLocks (*motif, pattern);
+
+    for (int t = 0; t < kTracksPerMotif; ++t)
+    {
+        const auto& track = pattern.tracks[t];
+        auto* piste = motif->createNewChildElement ("PISTE");
+        piste->setAttribute ("i", t);
+        piste->setAttribute ("longueur", (int) track.length);
+        piste->setAttribute ("vitesse", (int) track.speed);
+
+        if (track.direction != 0)
+            piste->setAttribute ("sens", (int) track.direction);
+
+        if (track.transpose != 0)
+            piste->setAttribute ("transp", (int) track.transpose);
+
+        if (! hasDefaultSwingSteps (track))
+        {
+            juce::String flags;
+            flags.preallocateBytes (kStepsPerPiste + 1);
+
+            for (int i = 0; i < kStepsPerPiste; ++i)
+                flags << (track.swingSteps[i] ? "1" : "0");
+
+            piste->setAttribute ("swingpas", flags);
+        }
+
+        writeArp (*piste, track);
+
+        for (int s = 0; s < kStepsPerPiste; ++s)
+            if (track.steps[s].trig)
+                writeStep (*piste, track.steps[s], s);
+    }
+}
+
+void parseParamList (const juce::String& text, Motif& target)
+{
+    for (const auto& piece : splitPieces (text, " \t\r\n"))
+    {
+        const int colon = piece.indexOfChar (':');
+        const int slot = parseIntSaturated (colon >= 0 ? piece.substring (0, colon) : piece);
+
+        if (slot < 0 || slot >= kMotifLockSlots || slot == kKitLevelSlot)
+            continue;
+
+        const double v = colon >= 0 ? piece.substring (colon + 1).getDoubleValue() : 0.0;
+        target.lockBits[slot / 64] |= (uint64_t) 1 << (slot % 64);
+        target.lockValues[slot] = isFinite (v) ? (float) juce::jlimit (0.0, 1.0, v) : 0.0f;
+    }
+}
+
+void applyPatternXml (const juce::XmlElement& element, Motif& target, LegacyKit* kit)
+{
+    initMotif (target);
+
+    target.swing = readIntAttribute (element, "swing", kDefaultSwing, 50, 80);
+    target.mutes = (uint8_t) readIntAttribute (element, "mutes", 0, 0, 63);
+    target.transpose = (int8_t) readIntAttribute (element, "transp", 0, -36, 36);
+
+    if (auto* verrous = element.getChildByName ("VERROUS"))
+    {
+        parseParamList (verrous->getStringAttribute ("son"), target);
+
+        for (const auto& piece : splitPieces (verrous->getStringAttribute ("machines"), " \t\r\n"))
+        {
+            const int colon = piece.indexOfChar (':');
+            const int t = parseIntSaturated (colon >= 0 ? piece.substring (0, colon) : piece);
+
+            if (t < 0 || t >= kTracksPerMotif)
+                continue;
+
+            target.machineMask = (uint8_t) (target.machineMask | (1u << t));
+            target.machines[t] = (uint8_t) juce::jlimit (0, 255, colon >= 0 ? parseIntSaturated (piece.substring (colon + 1)) : 0);
+        }
+    }
+
+    if (kit != nullptr)
+        if (auto* kitElement = element.getChildByName ("KIT"))
+            readKit (*kitElement, *kit);
+
+    for (auto* piste : element.getChildWithTagNameIterator ("PISTE"))
+    {
+        const int t = readIntAttribute (*piste, "i", -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+
+        if (t >= 0 && t < kTracksPerMotif)
+            readTrack (*piste, target.tracks[t]);
+    }
+}
+
+void readPatternElements (const juce::XmlElement& state, Motif* bank, std::vector<LegacyKit>& kits)
+{
+    kits.assign ((size_t) kMotifBankSize, LegacyKit());
+
+    if (bank == nullptr)
+        return;
+
+    for (int i = 0; i < kMotifBankSize; ++i)
+        initMotif (bank[i]);
+
+    for (auto* motif : state.getChildWithTagNameIterator ("MOTIF"))
+    {
+        const int i = readIntAttribute (*motif, "banque", 0, 0, kMotifBankSize - 1);
+
+        // A later MOTIF for the same index replaces the earlier one, kit included.
+        kits[(size_t) i] = LegacyKit();
+        applyPatternXml (*motif, bank[i], &kits[(size_t) i]);
+    }
+}
+
+} // namespace zanto
