@@ -12,7 +12,11 @@ namespace zanto
 // MIDI learn, song, links and undo bring their own steps into this order.
 void ZantoAudioProcessor::timerCallback()
 {
+    // Read while a switch's incoming copy still waits: once the audio thread
+    // takes it, the tree holds the incoming pattern's switch values.
+    refreshOutgoingCapture();
     updateTrackMachines();
+    updatePatternSelection();
     recordLiveEvents();
 }
 
@@ -24,8 +28,15 @@ void ZantoAudioProcessor::updateTrackMachines()
 
     sequencer.freeRetired();
 
-    // A deferred or queued pattern switch still under way holds the machines
-    // back until it ends, once pattern switching exists.
+    // A pattern switch still under way holds the machines back until it
+    // ends: its machine parameters change with it.
+    if (! endTemporaryPattern (false) && sequencer.switchCounter.load() != temporaryCounterMark)
+        return;
+
+    applyQueuedPatternSwitch();
+
+    if (queuedPatternIndex >= 0)
+        return;
 
     const double rate = sampleRate.load();
     const int block = blockSize.load();
@@ -203,9 +214,8 @@ void ZantoAudioProcessor::closeRecordedLocks (juce::uint32 nowMs)
 
     recordingLocks = stillRecording;
 
-    // Ready locks take their final value through a pattern edit, once
-    // pattern edits exist.
-    juce::ignoreUnused (ready);
+    if (ready)
+        editCloseRecordedLocks (recording, nowMs);
 }
 
 //==============================================================================

@@ -83,6 +83,7 @@ ZantoAudioProcessor::ZantoAudioProcessor()
     currentPattern.store (juce::jlimit (0, kMotifBankSize - 1, truncatedChoice (patternSelectRaw)));
 
     bindParamSlots();
+    initialisePatternState();
 
     startTimer (kTimerIntervalMs);
 

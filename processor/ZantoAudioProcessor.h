@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FifoRecords.h"
+#include "PatternLocks.h"
 
 #include "engine/Banque.h"
 #include "engine/Motif.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -109,6 +111,120 @@ public:
     void pushKeyboardEvent (bool on, int channel, int note, float velocity) noexcept;
 
     //==============================================================================
+    // Pattern edits (message thread). The playing pattern is never changed in
+    // place: each edit copies the newest pattern from the sequencer, changes
+    // the copy and publishes it. The bank entry of the current pattern is not
+    // touched; it is refreshed when the pattern is switched away.
+    void editClearPatternLocks();
+    void editSetTranspose (int track, bool perTrack, int value);
+    void editSetTransposeKnob (int track, int knob, int value);
+    void editExtendTracks (int stepCount);
+    void editShortenTracks (int stepCount);
+    void editClearSteps (int track, int first, int end);
+    void editResetNotes (int track, int first, int end);
+    void editSetNotes (int track, int first, int end, const std::vector<int>& notes);
+    void editSetSteps (int track, int first, int end, const std::vector<int>& triples);
+    void editRotateTrack (int track, int amount);
+    void editTransposeTrack (int track, int semitones);
+    void editSetMuteBits (uint8_t mask, bool on);
+    void editSetArpSetting (int track, int setting, int choice);
+    void editToggleArp (int track);
+    void editReplacePattern (const Motif& pattern);
+    void editRestorePattern (const Motif& pattern);
+    void editSetLockOnSteps (int track, uint64_t stepMask, int target, float value, int ref);
+    void editLockMachinePage (int track, uint64_t stepMask, const std::array<bool, 8>& enabled, const std::array<float, 8>& values);
+    void editLockSoundPages (int track, uint64_t stepMask, const std::array<bool, 24>& enabled, const std::array<float, 24>& values);
+    void editClearMachineStepLocks (int track, uint64_t stepMask, int machine);
+    void editClearSoundStepLocks (int track, uint64_t stepMask);
+    void editOffsetLocks (const Motif& source, int trackMask, int target, float offset);
+    void editCloseRecordedLocks (bool recording, juce::uint32 nowMs);
+    void editSetParamLock (int slot, float value);
+    void editClearParamLock (int slot);
+    void editSetMachineLock (int track, int choice, int firstSlot, const std::array<float, 8>& values);
+    void editClearMachineLock (int track, int firstSlot);
+
+    /** The 7-bit position 0..127 that track parameter 0..55 has now (the
+        reference a new step lock is written with). */
+    int presentReferencePosition (int track, int target) const noexcept;
+
+    // Facade operations built on the edits.
+    void setTrackMute (int track, bool on);
+    void clearSteps (int track, int first, int count);   // count < 0: to the end
+    void rotateTrack (int track, int amount);
+    bool transposeTrack (int track, int semitones);      // false: a note would leave 0..127, or no trig
+    void extendPatternBars (int bars);
+    void shortenPatternBars (int bars);
+    juce::String transposeTrackAllPatterns (int track, int semitones);
+    void offsetLockedParam (const Motif& source, int target, int trackMask, float offset);
+    void applyAllTracksOffset (int knob, float delta);
+
+    //==============================================================================
+    // Pattern-level parameter and machine locks (message thread).
+
+    /** Reads the parameter tree back: a slot (or machine) that m locks goes
+        into m, every other one into b. */
+    void captureParams (Motif& m, BaseParams& b);
+
+    /** Sets every parameter from m's locks or the base sound, and every
+        machine parameter from m's override or the base machine. */
+    void applyPatternParams (const Motif& m);
+
+    /** Fills the switch set of a copy that a queued or deferred switch will
+        make current, and posts the pattern machines it needs. */
+    void prepareIncomingPattern (Motif& m);
+
+    int getParamSlot (const juce::String& parameterId) const;
+    bool isParamLocked (int slot) const;
+    void setParamLocked (int slot, bool on);
+    bool isMachineLocked (int track) const;
+    void setMachineLocked (int track, bool on);
+    int countPatternLocks (int pattern);
+    int clearPatternLocks (int pattern);
+
+    // Migrations of older states, run by the state reader only.
+    void applyLegacyKits (const std::vector<LegacyKit>& kits);
+    void migrateDrumKnobs();
+    void migrateHoldKnobs (bool hasHoldSteps);
+    void fillLockRefValues();
+
+    //==============================================================================
+    // Pattern bank and switching (message thread).
+
+    /** Selects (current + delta) wrapped into 0..127; the timer switches. */
+    void stepPattern (int delta);
+
+    /** Pattern 0..127 (clamped) without hand-over fields: the current one
+        from the sequencer with the present knob values, any other from the
+        bank. Returns out. */
+    Motif& getPatternCopy (Motif& out, int pattern);
+
+    /** Writes pattern 0..127 (negative as 0), cancelling a switch to it; the
+        current pattern is replaced through an edit and its sound applied. */
+    void storePattern (int pattern, const Motif& m);
+
+    bool patternHasContent (int pattern);
+
+    /** Immediate (or, while playing a song or chain, deferred) switch; false
+        while an earlier switch still waits for its handed-back copy. */
+    bool switchPattern (int pattern, bool deferred);
+
+    void applyQueuedPatternSwitch();
+    void cancelQueuedPatternSwitch();
+    void cancelPendingPatternChanges();
+    bool endTemporaryPattern (bool force);
+    bool stopTemporaryPattern();
+    void endTemporaryPatternAndReselect();
+
+    /** Timer step: follows "pattern_select" with an immediate or a queued switch. */
+    void updatePatternSelection();
+
+    /** The track mixer's six mute flags from a pattern's mutes. */
+    void applyPatternMutes (const Motif& m);
+
+    /** Construction step: the base sound from the present parameter values. */
+    void initialisePatternState();
+
+    //==============================================================================
     // Audio thread.
 
     /** One incoming MIDI message; fromKeyboard for the keyboard FIFO's notes. */
@@ -193,6 +309,28 @@ public:
     std::array<juce::RangedAudioParameter*, kNumTracks> machineParams {}; // "t<n>_machine"
     juce::HashMap<juce::String, int> slotByParamId { 101 };
 
+    // The 128 patterns. Entry currentPattern is stale while that pattern is
+    // current: its content lives in the sequencer's copies.
+    Motif patternBank[kMotifBankSize];
+    BaseParams baseParams;
+
+    int queuedPatternIndex = -1;                // target of a queued switch, -1 none
+    std::atomic<int> queuedPatternShown { -1 }; // the same, for the panel editor
+
+    // Deferred switch (song or chain): taken at the next segment boundary.
+    bool temporaryActive = false;
+    int temporaryFrom = 0;
+    int temporaryTo = -1;
+    int temporaryLength = 1;
+    int temporaryCounterMark = 0;
+
+    /** Hook points for the undo, song and chain code: called before a bank
+        entry other than the current one is changed directly (clearPatternLocks
+        records its undo step there), and when a deferred switch is dropped
+        before it played (the song forgets its last started pattern). */
+    std::function<void (int pattern)> beforeBankEntryEdit;
+    std::function<void()> onTemporaryPatternDropped;
+
     juce::AbstractFifo liveRecordFifo { kLiveRecordFifoSize };
     std::array<LiveRecordEvent, kLiveRecordFifoSize> liveRecordEvents {};
     std::array<RecordState, kNumTracks> recordState {};
@@ -245,6 +383,25 @@ private:
 
     const std::atomic<float>* seqOnRaw = nullptr;
     const std::atomic<float>* seqBpmRaw = nullptr;
+
+    // Switch completion. A queued or deferred switch is prepared against the
+    // outgoing pattern; once the audio thread has taken the incoming copy it
+    // has written the switch values into the parameters, so the outgoing
+    // pattern's knob values are read while the copy still waits (each tick)
+    // and the slots of the switch set are not read back afterwards.
+    void beginOutgoingCapture (const Motif& incoming);
+    void refreshOutgoingCapture();
+    void storeOutgoing (int pattern, Motif& handedBack);
+    void settleSwitches();
+    void queuePatternSwitch (int pattern);
+
+    template <typename Change>
+    void runPatternEdit (Change&& change);
+
+    std::unique_ptr<Motif> outgoingCapture;      // the outgoing pattern's locks with the knob values
+    bool outgoingCaptureValid = false;
+    uint64_t outgoingSwitchBits[kMotifLockWords] {}; // slots the audio thread overwrites at the switch
+    int strayHandBackOwner = -1;                 // pattern a late handed-back copy belongs to; -1 none, -2 awaited but superseded
 
     /** The live recorder's working copy of the playing pattern: a Motif is
         too large for the stack, so it is allocated once. */

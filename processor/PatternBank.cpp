@@ -1,0 +1,507 @@
+#include "ZantoAudioProcessor.h"
+
+namespace zanto
+{
+
+void deleteMotifCopy (Motif* copy) noexcept
+{
+    std::default_delete<Motif>() (copy);
+}
+
+namespace
+{
+// Pattern machines posted for a switch that will not happen.
+void dropPatternMachines (std::array<TrackChain, kNumTracks>& chains)
+{
+    for (auto& chain : chains)
+        delete chain.patternMachine.exchange (nullptr);
+}
+} // namespace
+
+//==============================================================================
+void ZantoAudioProcessor::applyPatternMutes (const Motif& m)
+{
+    for (int t = 0; t < kNumTracks; ++t)
+        mixer.trackMuted[(size_t) t].store (((m.mutes >> t) & 1u) != 0 ? 1 : 0);
+}
+
+void ZantoAudioProcessor::stepPattern (int delta)
+{
+    const int selected = ((currentPattern.load() + delta) % kMotifBankSize + kMotifBankSize) % kMotifBankSize;
+
+    if (auto* parameter = parameters.getParameter ("pattern_select"))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) selected));
+}
+
+// The pattern whose content the sequencer's copies hold: after the audio
+// thread took a queued or deferred copy and before the message thread
+// finished the switch, that is already the target.
+static int playingIndex (const ZantoAudioProcessor& p)
+{
+    if (p.queuedPatternIndex >= 0 && p.sequencer.queuedPattern.load() == nullptr)
+        return p.queuedPatternIndex;
+
+    if (p.temporaryActive && p.sequencer.switchCounter.load() != p.temporaryCounterMark)
+        return p.temporaryTo;
+
+    return p.currentPattern.load();
+}
+
+Motif& ZantoAudioProcessor::getPatternCopy (Motif& out, int pattern)
+{
+    settleSwitches();
+    const int p = juce::jlimit (0, kMotifBankSize - 1, pattern);
+
+    if (p != playingIndex (*this))
+    {
+        std::memcpy (&out, &patternBank[p], sizeof (Motif));
+        clearTransientFields (out);
+        return out;
+    }
+
+    sequencer.snapshot (out);
+    clearTransientFields (out);
+
+    // Locked slots show their present values; the base sound stays as it is.
+    auto scratch = std::make_unique<BaseParams> (baseParams);
+    captureParams (out, *scratch);
+    return out;
+}
+
+void ZantoAudioProcessor::storePattern (int pattern, const Motif& m)
+{
+    settleSwitches();
+    const int p = juce::jlimit (0, kMotifBankSize - 1, pattern);
+
+    if (temporaryActive && temporaryTo == p)
+        stopTemporaryPattern();
+
+    if (queuedPatternIndex == p)
+        cancelQueuedPatternSwitch();
+
+    // A late handed-back copy of this pattern is older than what is stored
+    // now: it is still awaited (no switch may start before it is back) but dropped.
+    if (strayHandBackOwner == p)
+        strayHandBackOwner = -2;
+
+    if (p != currentPattern.load())
+    {
+        std::memcpy (&patternBank[p], &m, sizeof (Motif));
+        clearTransientFields (patternBank[p]);
+        return;
+    }
+
+    auto snap = makeMotif();
+    sequencer.snapshot (*snap);
+    captureParams (*snap, baseParams);
+    editReplacePattern (m);
+    applyPatternParams (m);
+    applyPatternMutes (m);
+}
+
+bool ZantoAudioProcessor::patternHasContent (int pattern)
+{
+    if (pattern < 0 || pattern >= kMotifBankSize)
+        return false;
+
+    if (pattern != playingIndex (*this))
+        return ! isPatternEmpty (patternBank[pattern]);
+
+    auto snap = makeMotif();
+    return ! isPatternEmpty (sequencer.snapshot (*snap));
+}
+
+//==============================================================================
+void ZantoAudioProcessor::settleSwitches()
+{
+    applyQueuedPatternSwitch();
+
+    if (temporaryActive)
+        endTemporaryPattern (false);
+}
+
+bool ZantoAudioProcessor::switchPattern (int pattern, bool deferred)
+{
+    if (! stopTemporaryPattern())
+        return false;
+
+    // A queued switch that the audio thread already took is finished first:
+    // switching from under it would store the incoming pattern's content
+    // into the outgoing pattern's bank entry.
+    if (queuedPatternIndex >= 0)
+        cancelQueuedPatternSwitch();
+
+    applyQueuedPatternSwitch();
+
+    // Still waiting for a handed-back copy: the caller tries again next tick.
+    if (queuedPatternIndex >= 0 || strayHandBackOwner != -1)
+        return false;
+
+    const int c = currentPattern.load();
+    const int d = juce::jlimit (0, kMotifBankSize - 1, pattern);
+
+    if (! deferred || d == c)
+    {
+        if (deferred)
+            return true;
+
+        // The outgoing pattern keeps its edits and the present knob values.
+        auto& outgoing = patternBank[c];
+        sequencer.snapshot (outgoing);
+        clearTransientFields (outgoing);
+        captureParams (outgoing, baseParams);
+
+        currentPattern.exchange (d);
+        applyPatternParams (patternBank[d]);
+        applyPatternMutes (patternBank[d]);
+        sequencer.publish (makeMotif (patternBank[d]), false, true);
+        return true;
+    }
+
+    auto copy = makeMotif (patternBank[d]);
+    prepareIncomingPattern (*copy);
+    copy->switchReady = true;
+    beginOutgoingCapture (*copy);
+
+    int longest = 1;
+
+    for (const auto& piste : patternBank[d].tracks)
+        longest = std::max (longest, (int) piste.length);
+
+    temporaryActive = true;
+    temporaryFrom = c;
+    temporaryTo = d;
+    temporaryLength = longest;
+    temporaryCounterMark = sequencer.switchCounter.load();
+    deleteMotifCopy (sequencer.segmentPattern.exchange (copy.release()));
+    return true;
+}
+
+void ZantoAudioProcessor::queuePatternSwitch (int pattern)
+{
+    const int p = juce::jlimit (0, kMotifBankSize - 1, pattern);
+    auto copy = makeMotif (patternBank[p]);
+    prepareIncomingPattern (*copy);
+    beginOutgoingCapture (*copy);
+    deleteMotifCopy (sequencer.queuedPattern.exchange (copy.release()));
+    queuedPatternIndex = p;
+    queuedPatternShown.store (p);
+}
+
+//==============================================================================
+void ZantoAudioProcessor::beginOutgoingCapture (const Motif& incoming)
+{
+    std::copy (std::begin (incoming.switchBits), std::end (incoming.switchBits), outgoingSwitchBits);
+
+    if (outgoingCapture == nullptr)
+        outgoingCapture = makeMotif();
+
+    // The incoming copy is not in a slot yet, so the tree still shows the
+    // outgoing pattern.
+    sequencer.snapshot (*outgoingCapture);
+    captureParams (*outgoingCapture, baseParams);
+    outgoingCaptureValid = true;
+}
+
+void ZantoAudioProcessor::refreshOutgoingCapture()
+{
+    if (! outgoingCaptureValid)
+        return;
+
+    const auto waiting = [this]
+    {
+        if (queuedPatternIndex >= 0)
+            return sequencer.queuedPattern.load() != nullptr;
+
+        return temporaryActive && sequencer.switchCounter.load() == temporaryCounterMark
+            && sequencer.segmentPattern.load() != nullptr;
+    };
+
+    if (! waiting())
+        return;
+
+    auto capture = makeMotif();
+    auto base = std::make_unique<BaseParams> (baseParams);
+    sequencer.snapshot (*capture);
+    captureParams (*capture, *base);
+
+    // Taken meanwhile: the tree may already hold switch values, so this
+    // reading is not the outgoing pattern's.
+    if (! waiting())
+        return;
+
+    outgoingCapture = std::move (capture);
+    baseParams = *base;
+}
+
+void ZantoAudioProcessor::storeOutgoing (int pattern, Motif& handedBack)
+{
+    clearTransientFields (handedBack);
+
+    if (outgoingCaptureValid)
+    {
+        // Slots of the switch set hold the incoming sound now; the outgoing
+        // pattern's knob values were read while its copy still played.
+        for (int s = 0; s < kMotifLockSlots; ++s)
+            if (isSlotLocked (handedBack, s) && isSlotLocked (*outgoingCapture, s))
+                handedBack.lockValues[s] = outgoingCapture->lockValues[s];
+
+        for (int s = 0; s < kNumParamSlots; ++s)
+        {
+            if (isSlotLocked (outgoingSwitchBits, s))
+                continue;
+
+            if (auto* parameter = paramSlots[(size_t) s].parameter)
+            {
+                if (isSlotLocked (handedBack, s))
+                    handedBack.lockValues[s] = parameter->getValue();
+                else
+                    baseParams.values[s] = parameter->getValue();
+            }
+        }
+
+        // The switch does not move the machine parameters.
+        auto scratch = std::make_unique<BaseParams> (baseParams);
+        auto machinesOnly = makeMotif (handedBack);
+        captureParams (*machinesOnly, *scratch);
+        std::copy (std::begin (machinesOnly->machines), std::end (machinesOnly->machines), handedBack.machines);
+        std::copy (std::begin (scratch->machines), std::end (scratch->machines), baseParams.machines);
+    }
+
+    outgoingCaptureValid = false;
+    std::memcpy (&patternBank[pattern], &handedBack, sizeof (Motif));
+}
+
+//==============================================================================
+void ZantoAudioProcessor::applyQueuedPatternSwitch()
+{
+    if (temporaryActive)
+        return;
+
+    Motif* h = sequencer.handBackPattern.exchange (nullptr);
+
+    if (h == nullptr)
+        return;
+
+    if (queuedPatternIndex >= 0 && sequencer.queuedPattern.load() == nullptr)
+    {
+        storeOutgoing (currentPattern.load(), *h);
+        currentPattern.exchange (queuedPatternIndex);
+        queuedPatternIndex = -1;
+        queuedPatternShown.store (-1);
+
+        auto snap = makeMotif();
+        sequencer.snapshot (*snap);
+        applyPatternParams (*snap);
+        applyPatternMutes (*snap);
+    }
+    else if (strayHandBackOwner >= 0)
+    {
+        // A copy handed back after its switch was cancelled carries the
+        // outgoing pattern's edits: it goes into the bank, not away.
+        clearTransientFields (*h);
+        std::memcpy (&patternBank[strayHandBackOwner], h, sizeof (Motif));
+        strayHandBackOwner = -1;
+    }
+    else
+    {
+        strayHandBackOwner = -1;
+    }
+
+    deleteMotifCopy (h);
+}
+
+void ZantoAudioProcessor::cancelQueuedPatternSwitch()
+{
+    Motif* q = sequencer.queuedPattern.exchange (nullptr);
+    deleteMotifCopy (q);
+
+    // Taken already: the switch completes through applyQueuedPatternSwitch.
+    if (q == nullptr && queuedPatternIndex >= 0)
+        return;
+
+    dropPatternMachines (mixer.chains);
+    queuedPatternIndex = -1;
+    queuedPatternShown.store (-1);
+    outgoingCaptureValid = outgoingCaptureValid && temporaryActive;
+}
+
+void ZantoAudioProcessor::cancelPendingPatternChanges()
+{
+    int outgoing = -1;
+    int incoming = -1;
+
+    Motif* q = sequencer.queuedPattern.exchange (nullptr);
+
+    if (q == nullptr && queuedPatternIndex >= 0)
+    {
+        outgoing = currentPattern.load();
+        incoming = queuedPatternIndex;
+    }
+
+    deleteMotifCopy (q);
+    dropPatternMachines (mixer.chains);
+
+    if (temporaryActive)
+    {
+        if (Motif* s = sequencer.segmentPattern.exchange (nullptr))
+        {
+            deleteMotifCopy (s);
+        }
+        else
+        {
+            outgoing = temporaryFrom;
+            incoming = temporaryTo;
+        }
+
+        temporaryActive = false;
+        temporaryTo = -1;
+    }
+
+    Motif* h = sequencer.handBackPattern.exchange (nullptr);
+
+    if (incoming >= 0)
+    {
+        // The taken pattern is current; the outgoing one keeps its edits,
+        // now or when its copy comes back, and the parameters follow the
+        // pattern that plays.
+        if (h != nullptr)
+            storeOutgoing (outgoing, *h);
+        else
+            strayHandBackOwner = outgoing;
+
+        outgoingCaptureValid = false;
+        currentPattern.exchange (incoming);
+
+        auto snap = makeMotif();
+        sequencer.snapshot (*snap);
+        applyPatternParams (*snap);
+        applyPatternMutes (*snap);
+    }
+    else if (h != nullptr && strayHandBackOwner != -1)
+    {
+        if (strayHandBackOwner >= 0)
+        {
+            clearTransientFields (*h);
+            std::memcpy (&patternBank[strayHandBackOwner], h, sizeof (Motif));
+        }
+
+        strayHandBackOwner = -1;
+    }
+
+    deleteMotifCopy (h);
+    outgoingCaptureValid = false;
+    queuedPatternIndex = -1;
+    queuedPatternShown.store (-1);
+}
+
+bool ZantoAudioProcessor::endTemporaryPattern (bool force)
+{
+    if (! temporaryActive)
+        return true;
+
+    if (! force && sequencer.switchCounter.load() == temporaryCounterMark)
+        return false;
+
+    Motif* h = sequencer.handBackPattern.exchange (nullptr);
+
+    if (h == nullptr)
+        return false;
+
+    temporaryActive = false;
+    storeOutgoing (temporaryFrom, *h);
+    currentPattern.exchange (temporaryTo);
+    temporaryTo = -1;
+
+    auto snap = makeMotif();
+    sequencer.snapshot (*snap);
+    applyPatternParams (*snap);
+    applyPatternMutes (*snap);
+    deleteMotifCopy (h);
+    return true;
+}
+
+bool ZantoAudioProcessor::stopTemporaryPattern()
+{
+    if (! temporaryActive)
+        return true;
+
+    if (sequencer.switchCounter.load() == temporaryCounterMark)
+    {
+        if (Motif* prepared = sequencer.segmentPattern.exchange (nullptr))
+        {
+            deleteMotifCopy (prepared);
+            dropPatternMachines (mixer.chains);
+            temporaryActive = false;
+            temporaryTo = -1;
+            outgoingCaptureValid = false;
+
+            if (onTemporaryPatternDropped)
+                onTemporaryPatternDropped();
+
+            return true;
+        }
+    }
+
+    return endTemporaryPattern (true);
+}
+
+void ZantoAudioProcessor::endTemporaryPatternAndReselect()
+{
+    if (! temporaryActive)
+        return;
+
+    if (stopTemporaryPattern())
+        if (auto* parameter = parameters.getParameter ("pattern_select"))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) currentPattern.load()));
+}
+
+//==============================================================================
+void ZantoAudioProcessor::updatePatternSelection()
+{
+    // Song mode steers the patterns itself, once it exists.
+
+    applyQueuedPatternSwitch();
+
+    if (queuedPatternIndex >= 0 && sequencer.queuedPattern.load() == nullptr)
+        return;
+
+    const float raw = patternSelectRaw != nullptr ? patternSelectRaw->load() : 0.0f;
+    const int selected = juce::jlimit (0, kMotifBankSize - 1, raw > -1.0f && raw < 1.0e6f ? (int) raw : 0);
+    const auto shown = [this] { return temporaryActive ? temporaryTo : currentPattern.load(); };
+
+    if (selected != shown() && ! stopTemporaryPattern())
+        return;
+
+    const bool jump = patternChangeRaw != nullptr && patternChangeRaw->load() >= 0.5f;
+
+    if (jump || ! sequencer.playing.load())
+    {
+        if (queuedPatternIndex >= 0)
+            cancelQueuedPatternSwitch();
+
+        if (selected != shown())
+            switchPattern (selected, false);
+
+        return;
+    }
+
+    if (selected == queuedPatternIndex)
+        return;
+
+    if (queuedPatternIndex >= 0)
+    {
+        cancelQueuedPatternSwitch();
+
+        if (queuedPatternIndex >= 0)
+            return; // taken meanwhile: finished on a later tick
+    }
+
+    // A copy handed back late still has to reach the bank first.
+    if (selected == currentPattern.load() || strayHandBackOwner != -1)
+        return;
+
+    queuePatternSwitch (selected);
+}
+
+} // namespace zanto
