@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PatternLocks.h"
+
 #include "engine/Motif.h"
 
 #include <juce_core/juce_core.h>
@@ -26,17 +28,9 @@ namespace zanto
 
     These are pure functions of their arguments, free of the processor, so
     they can be tested and fuzzed alone. Message thread (they allocate).
+    A KIT element of an older document fills a LegacyKit record (the
+    per-pattern sound that the state reader converts).
 */
-
-/** The per-pattern sound that older documents kept in a KIT element, read
-    so that the state reader can turn it into base values and pattern locks. */
-struct LegacyKit
-{
-    bool present = false;              // the MOTIF had a KIT element
-    bool assignmentsPresent = false;   // the KIT had "assign": slots 343..426 count
-    float values[kMotifLockSlots] {};  // normalised 0..1, indexed by slot
-    uint8_t machines[kTracksPerMotif] {};
-};
 
 /** Appends one MOTIF element for pattern (bank index 0..127) to parent. */
 void createPatternXml (juce::XmlElement& parent, const Motif& pattern, int index);
