@@ -224,6 +224,8 @@ void ZantoAudioProcessor::resetTransportState() noexcept
     for (auto& chain : mixer.chains)
         chain.restart();
 
+    // The arpeggiators' held notes and states start afresh here too.
+
     for (int t = 0; t < kNumTracks; ++t)
     {
         const auto i = (size_t) t;

@@ -198,7 +198,8 @@ void ZantoAudioProcessor::handleSequencerEvent (const StepEvent& event) noexcept
     if (event.noteOff)
     {
         // A step's note-off names the untransposed note; the voice plays the
-        // transposed one.
+        // transposed one. With the arpeggiators, an arpeggiated track's step
+        // note is released through its arpeggiator instead.
         const int note = event.note == lastStepNote[t] ? lastPlayedNote[t] : event.note;
         chain.noteOff (note, event.holdable);
         return;

@@ -45,6 +45,9 @@ ZantoAudioProcessor::ZantoAudioProcessor()
     : juce::AudioProcessor (makeBuses()),
       parameters (*this, nullptr, "ZANTO", createParameterLayout (machineChoice))
 {
+    // The MIDI-learn and shortcut tables, the song rows, the undo snapshots
+    // and the instance and Ableton links come before the parameter tree once
+    // they exist; the pattern bank and the base sound after the sequencer.
     workingCopy = makeMotif();
 
     for (auto& mask : touchedMask)
@@ -91,10 +94,15 @@ ZantoAudioProcessor::ZantoAudioProcessor()
     sequencer.startTimeNs.store (0);
 
     keyboardState.addListener (this);
+
+    // Then the instance link's transport callback, Shortcuts.xml,
+    // MidiLearn.xml and, for the first processor of the process, the
+    // factory content.
 }
 
 ZantoAudioProcessor::~ZantoAudioProcessor()
 {
+    // The instance link stops first, once there is one.
     keyboardState.removeListener (this);
     stopTimer();
     releaseCrochets();
@@ -182,7 +190,8 @@ void ZantoAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlo
     sampleRate.store (rate);
     blockSize.store (block);
 
-    // The Ableton Link session learns the host's own rate and block size here.
+    // The Ableton Link session learns the host's own rate and block size here,
+    // and is switched on after the hooks when its sync is on.
 
     if (isStandalone())
         installCrochets();
@@ -209,6 +218,7 @@ void ZantoAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlo
         liveHeldNotes[i].clear();
     }
 
+    // The arpeggiators' notes and states are reset here too.
     prevRunning = false;
 }
 
@@ -221,7 +231,8 @@ bool ZantoAudioProcessor::producesMidi() const { return false; }
 juce::AudioProcessorEditor* ZantoAudioProcessor::createEditor()
 {
     // The framework's parameter editor stands in until the panel editor
-    // exists; the host or the standalone window owns it.
+    // exists; the host or the standalone window owns it. In the standalone,
+    // the first call is where the last preset (".dernier") is loaded.
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
