@@ -1,3 +1,4 @@
+#include "engine/TrackMixer.h"
 #include "engine/machines/DpBbox.h"
 #include "engine/machines/DpDdrw.h"
 #include "engine/machines/DpDens.h"
@@ -5,10 +6,14 @@
 #include "engine/machines/FmDuo.h"
 #include "engine/machines/FmSweep.h"
 #include "engine/machines/FmTrio.h"
+#include "engine/machines/MachineRegistry.h"
 #include "engine/machines/Sid6581.h"
 #include "engine/machines/SwEns.h"
 #include "engine/machines/SwPulse.h"
 #include "engine/machines/SwSaw.h"
+#include "engine/machines/VoChord.h"
+#include "engine/machines/VoRobo.h"
+#include "engine/machines/VoRom.h"
 #include "engine/machines/VoVo6.h"
 
 #include <benchmark/benchmark.h>
@@ -184,6 +189,135 @@ void dpBbox (benchmark::State& state)
     state.SetItemsProcessed ((int64_t) samples);
     state.counters["ns_per_sample"] = samples > 0.0 ? elapsed.count() / samples : 0.0;
 }
+
+// The vocal machines with four voices, GRIT and the chorus on. VO-ROM's
+// vocoder hears a noise modulator on both channels, so every band works.
+void renderWithInput (benchmark::State& state, zanto::Machine& machine, const std::array<float, 8>& knobs)
+{
+    std::vector<float> out ((size_t) kBlockSize), input ((size_t) kBlockSize);
+    std::uint32_t seed = 0x9E3779B9u;
+    for (auto& x : input)
+    {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        x = (float) (seed >> 8) * (1.0f / 8388608.0f) - 1.0f;
+    }
+
+    machine.prepare (kSampleRate, kBlockSize);
+    for (int k = 0; k < 8; ++k)
+        machine.setParam (k, knobs[(size_t) k]);
+    machine.noteOn (kNoteHz, 1.0f);
+
+    const auto started = std::chrono::steady_clock::now();
+
+    for (auto _ : state)
+    {
+        for (int k = 0; k < 8; ++k)
+            machine.setParam (k, knobs[(size_t) k]);
+
+        machine.setTempo (120.0f);
+        machine.setExternalInput (input.data(), input.data());
+        machine.render (out.data(), kBlockSize);
+
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+    }
+
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - started;
+    const double samples = (double) state.iterations() * kBlockSize;
+
+    state.SetItemsProcessed ((int64_t) samples);
+    state.counters["ns_per_sample"] = samples > 0.0 ? elapsed.count() / samples : 0.0;
+}
+
+void voRomTable (benchmark::State& state)
+{
+    zanto::VoRom machine;
+    renderWithInput (state, machine, { 50, 10, 60, 127, 25, 60, 0, 64 });
+}
+
+void voRomFormant (benchmark::State& state)
+{
+    zanto::VoRom machine;
+    renderWithInput (state, machine, { 50, 74, 60, 127, 25, 60, 0, 64 });
+}
+
+void voRomVocoder (benchmark::State& state)
+{
+    zanto::VoRom machine;
+    renderWithInput (state, machine, { 50, 127, 60, 127, 25, 60, 0, 64 });
+}
+
+// ROBO voices through the formant bank, then the comb.
+void voRobo (benchmark::State& state)
+{
+    zanto::VoRobo machine;
+    renderWithInput (state, machine, { 50, 53, 60, 127, 64, 100, 60, 64 });
+}
+
+// A four-note chord (DOM7) of saws through the formant bank and the hold.
+void voChord (benchmark::State& state)
+{
+    zanto::VoChord machine;
+    renderWithInput (state, machine, { 50, 32, 90, 0, 127, 100, 60, 64 });
+}
+
+/** Six VO-ROM vocoders, four voices each, through the whole track chain and
+    the mixer, each vocoding the track before it: the heaviest six-track
+    case. Reports the real-time factor (render time over audio time). */
+void sixVocoderTracks (benchmark::State& state)
+{
+    constexpr int kTracks = zanto::TrackMixer::kNumTracks;
+    constexpr int kVoRom = 24;
+    constexpr int kAtk = 8, kDec = 10, kRel = 11;
+    const std::array<float, 8> knobs { 50, 127, 60, 127, 25, 60, 0, 64 };
+
+    std::array<zanto::TrackParamValues, kTracks> values;
+    zanto::TrackMixerValues mixerValues;
+    zanto::TrackMixer mixer;
+    mixer.bindValues (mixerValues);
+
+    for (int t = 0; t < kTracks; ++t)
+    {
+        auto& v = values[(size_t) t];
+        for (int k = 0; k < 8; ++k)
+            v.setSlot (k, knobs[(size_t) k]);
+        v.setSlot (kAtk, 10.0f);
+        v.setSlot (kDec, 127.0f); // the note holds
+        v.setSlot (kRel, 60.0f);
+
+        auto& chain = mixer.chains[(size_t) t];
+        chain.params = zanto::TrackChain::bindValues (v);
+        chain.setMachine (zanto::machineInfo (kVoRom).create(), kVoRom);
+    }
+
+    mixer.prepare (kSampleRate, kBlockSize);
+
+    for (int t = 0; t < kTracks; ++t)
+        mixer.chains[(size_t) t].noteOn (40 + 5 * t, 0.9f, true, true, true);
+
+    std::vector<float> left ((size_t) kBlockSize), right ((size_t) kBlockSize);
+    const auto started = std::chrono::steady_clock::now();
+
+    for (auto _ : state)
+    {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        mixer.renderMain (left.data(), right.data(), kBlockSize);
+
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+        benchmark::ClobberMemory();
+    }
+
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    const double samples = (double) state.iterations() * kBlockSize;
+
+    state.SetItemsProcessed ((int64_t) samples);
+    state.counters["ns_per_sample"] = samples > 0.0 ? elapsed.count() * 1.0e9 / samples : 0.0;
+    state.counters["realtime_factor"] = samples > 0.0 ? elapsed.count() / (samples / kSampleRate) : 0.0;
+}
 } // namespace
 
 BENCHMARK (swSaw)->Name ("SwSaw/render");
@@ -199,5 +333,12 @@ BENCHMARK (sid6581)->Name ("Sid6581/render");
 BENCHMARK (sid2)->Name ("Sid2/render");
 BENCHMARK (voVox)->Name ("VoVo6/render");
 BENCHMARK (dpBbox)->Name ("DpBbox/renderAndKitFx");
+
+BENCHMARK (voRomTable)->Name ("VoRom/render/TABL");
+BENCHMARK (voRomFormant)->Name ("VoRom/render/FORM");
+BENCHMARK (voRomVocoder)->Name ("VoRom/render/VOCO");
+BENCHMARK (voRobo)->Name ("VoRobo/render");
+BENCHMARK (voChord)->Name ("VoChord/render");
+BENCHMARK (sixVocoderTracks)->Name ("TrackMixer/sixVoRomVocoders");
 
 BENCHMARK_MAIN();

@@ -12,6 +12,9 @@
 #include "SwEns.h"
 #include "SwPulse.h"
 #include "SwSaw.h"
+#include "VoChord.h"
+#include "VoRobo.h"
+#include "VoRom.h"
 #include "VoVo6.h"
 
 namespace zanto
@@ -153,11 +156,11 @@ std::array<MachineInfo, kNumMachines> buildRegistry()
                       { bipolar ("PW", 40), knob ("PWAD", 80), knob ("PWRS", 127, offOn), knob ("WAVE", 63, sidWaves), knob ("MOD", 0, sidMods), knob ("MSRC", 0, sidModSources), knob ("MFRQ", 64), tune() }),
         /* 23 */ row ("dr_metal", "DR-METAL", kFamilyDr, make<GndNone>, // DrMetal
                       { knob ("MODL", 0, metalModels), knob ("DEC", 90), bipolar ("SWEP"), knob ("MDEC", 78), knob ("METL", 70), knob ("FBK", 20), knob ("COLR", 40), knob ("FOLD", 0) }),
-        /* 24 */ row ("vo_rom", "VO-ROM", kFamilyVo, make<GndNone>, // VoRom
+        /* 24 */ row ("vo_rom", "VO-ROM", kFamilyVo, make<VoRom>,
                       { knob ("VOWL", 64), knob ("MODE", 0, voiceModes), knob ("GRIT", 60), knob ("VOIC", 44, voiceCounts), knob ("DETN", 25), knob ("CHOR", 0), knob ("VSEQ", 0, vowelSequences), tune() }),
-        /* 25 */ row ("vo_robo", "VO-ROBO", kFamilyVo, make<GndNone>, // VoRobo
+        /* 25 */ row ("vo_robo", "VO-ROBO", kFamilyVo, make<VoRobo>,
                       { knob ("VOWL", 64), knob ("MODE", 0, voiceModes), knob ("GRIT", 60), knob ("VOIC", 44, voiceCounts), knob ("RTYP", 0, roboTypes), knob ("RBO", 64), knob ("CHOR", 0), tune() }),
-        /* 26 */ row ("vo_chord", "VO-CHORD", kFamilyVo, make<GndNone>, // VoChord
+        /* 26 */ row ("vo_chord", "VO-CHORD", kFamilyVo, make<VoChord>,
                       { knob ("VOWL", 64), knob ("MODE", 0, voiceModes), knob ("CHRD", 36, chords), knob ("INVR", 0, inversions), knob ("RTYP", 0, roboTypes), knob ("RBO", 0), knob ("CHOR", 0), tune() }),
     } };
 }
