@@ -4,10 +4,20 @@
 #include "DpDens.h"
 #include "DpWave.h"
 #include "DpBbox.h"
+#include "DrMetal.h"
 #include "FmDuo.h"
 #include "FmSweep.h"
 #include "FmTrio.h"
+#include "FxComp.h"
+#include "FxDouble.h"
+#include "FxFlange.h"
+#include "FxPass.h"
+#include "FxPhase.h"
+#include "FxRing.h"
+#include "FxVerb.h"
+#include "GndNoise.h"
 #include "GndNone.h"
+#include "GndSine.h"
 #include "Sid6581.h"
 #include "SwEns.h"
 #include "SwPulse.h"
@@ -128,25 +138,25 @@ std::array<MachineInfo, kNumMachines> buildRegistry()
                       { flagged ("1FRQ", kFlagEighths, 8), knob ("1FEN", 84), knob ("1VOL", 76), knob ("1VEN", 60), flagged ("2FRQ", kFlagExponential, 73), knob ("2ENV", 100), knob ("2FB", 45), tune() }),
         /*  9 */ row ("dp_bbox", "ZO-RUZUR", kFamilyDp, make<DpBbox>,
                       { knob ("PTCH", 64), knob ("STRT", 0), knob ("REV", 0), knob ("DEC", 72), knob ("RTRG", 0), knob ("RTIM", 0), knob ("GATE", 0), knob ("DAMP", 40) }),
-        /* 10 */ row ("fx_thru", "FX-PASS", kFamilyFx, make<GndNone>, // FxPass
+        /* 10 */ row ("fx_thru", "FX-PASS", kFamilyFx, make<FxPass>,
                       { unused(), unused(), unused(), unused(), unused(), unused(), unused(), knob ("INP", 64) }),
-        /* 11 */ row ("fx_rev", "FX-VERB", kFamilyFx, make<GndNone>, // FxVerb
+        /* 11 */ row ("fx_rev", "FX-VERB", kFamilyFx, make<FxVerb>,
                       { knob ("DEC", 118), knob ("DAMP", 34), knob ("GATE", 127), knob ("MIX", 115), knob ("HP", 0), knob ("LP", 110), unused(), knob ("INP", 64) }),
-        /* 12 */ row ("fx_cho", "FX-DOUBLE", kFamilyFx, make<GndNone>, // FxDouble
+        /* 12 */ row ("fx_cho", "FX-DOUBLE", kFamilyFx, make<FxDouble>,
                       { knob ("DEL", 70), knob ("DEP", 95), knob ("SPD", 34), knob ("MIX", 127), knob ("FB", 0), knob ("WID", 120), knob ("LP", 127), knob ("INP", 64) }),
-        /* 13 */ row ("fx_dyn", "FX-COMP", kFamilyFx, make<GndNone>, // FxComp
+        /* 13 */ row ("fx_dyn", "FX-COMP", kFamilyFx, make<FxComp>,
                       { knob ("ATK", 6), knob ("REL", 30), knob ("THRS", 14), knob ("MIX", 127), knob ("RAT", 120), knob ("GAIN", 40), knob ("RMS", 0), knob ("INP", 64) }),
-        /* 14 */ row ("fx_ring", "FX-RING", kFamilyFx, make<GndNone>, // FxRing
+        /* 14 */ row ("fx_ring", "FX-RING", kFamilyFx, make<FxRing>,
                       { knob ("WAVE", 70), knob ("EXT", 127), unused(), knob ("MIX", 127), unused(), unused(), unused(), knob ("INP", 64) }),
-        /* 15 */ row ("fx_pha", "FX-PHASE", kFamilyFx, make<GndNone>, // FxPhase
+        /* 15 */ row ("fx_pha", "FX-PHASE", kFamilyFx, make<FxPhase>,
                       { knob ("CNTR", 40), knob ("DEP", 110), knob ("SPD", 26), knob ("MIX", 100), knob ("FB", 96), knob ("WID", 127), unused(), knob ("INP", 64) }),
-        /* 16 */ row ("fx_fla", "FX-FLANGE", kFamilyFx, make<GndNone>, // FxFlange
+        /* 16 */ row ("fx_fla", "FX-FLANGE", kFamilyFx, make<FxFlange>,
                       { knob ("DEL", 26), knob ("DEP", 118), knob ("SPD", 20), knob ("MIX", 127), knob ("FB", 108), knob ("WID", 64), unused(), knob ("INP", 64) }),
         /* 17 */ row ("gnd_gnd", "GND-NONE", kFamilyGnd, make<GndNone>,
                       { unused(), unused(), unused(), unused(), unused(), unused(), unused(), unused() }),
-        /* 18 */ row ("gnd_sin", "GND-SINE", kFamilyGnd, make<GndNone>, // GndSine
+        /* 18 */ row ("gnd_sin", "GND-SINE", kFamilyGnd, make<GndSine>,
                       { unused(), unused(), unused(), unused(), unused(), unused(), unused(), tune() }),
-        /* 19 */ row ("gnd_nois", "GND-NOISE", kFamilyGnd, make<GndNone>, // GndNoise
+        /* 19 */ row ("gnd_nois", "GND-NOISE", kFamilyGnd, make<GndNoise>,
                       { knob ("ST", 0), knob ("RED", 0), knob ("STON", 0, offOn), unused(), unused(), unused(), unused(), tune() }),
         /* 20 */ row ("sid_6581", "SID-6581", kFamilySid, makeSid6581,
                       { bipolar ("PW", 40), knob ("PWAD", 80), knob ("PWRS", 127, offOn), knob ("WAVE", 63, sidWaves), knob ("MOD", 0, sidMods), knob ("MSRC", 0, sidModSources), knob ("MFRQ", 64), tune() }),
@@ -154,7 +164,7 @@ std::array<MachineInfo, kNumMachines> buildRegistry()
                       { knob ("VOC1", 102), knob ("VOC2", 28), knob ("V-SW", 127, offOn), knob ("VOIC", 0), knob ("CONS", 0, consonants), knob ("CLEN", 0), knob ("CVOL", 64), tune() }),
         /* 22 */ row ("sid_2", "SID-2", kFamilySid, makeSid2,
                       { bipolar ("PW", 40), knob ("PWAD", 80), knob ("PWRS", 127, offOn), knob ("WAVE", 63, sidWaves), knob ("MOD", 0, sidMods), knob ("MSRC", 0, sidModSources), knob ("MFRQ", 64), tune() }),
-        /* 23 */ row ("dr_metal", "DR-METAL", kFamilyDr, make<GndNone>, // DrMetal
+        /* 23 */ row ("dr_metal", "DR-METAL", kFamilyDr, make<DrMetal>,
                       { knob ("MODL", 0, metalModels), knob ("DEC", 90), bipolar ("SWEP"), knob ("MDEC", 78), knob ("METL", 70), knob ("FBK", 20), knob ("COLR", 40), knob ("FOLD", 0) }),
         /* 24 */ row ("vo_rom", "VO-ROM", kFamilyVo, make<VoRom>,
                       { knob ("VOWL", 64), knob ("MODE", 0, voiceModes), knob ("GRIT", 60), knob ("VOIC", 44, voiceCounts), knob ("DETN", 25), knob ("CHOR", 0), knob ("VSEQ", 0, vowelSequences), tune() }),
