@@ -497,8 +497,9 @@ void ZantoAudioProcessor::updatePatternSelection()
             return; // taken meanwhile: finished on a later tick
     }
 
-    // A copy handed back late still has to reach the bank first.
-    if (selected == currentPattern.load() || strayHandBackOwner != -1)
+    // Nothing to queue for the pattern that plays or that a deferred switch
+    // already brings; a copy handed back late still has to reach the bank first.
+    if (selected == shown() || strayHandBackOwner != -1)
         return;
 
     queuePatternSwitch (selected);
