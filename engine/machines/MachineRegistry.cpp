@@ -1,9 +1,9 @@
 #include "MachineRegistry.h"
 
+#include "DpBbox.h"
 #include "DpDdrw.h"
 #include "DpDens.h"
 #include "DpWave.h"
-#include "DpBbox.h"
 #include "DrMetal.h"
 #include "FmDuo.h"
 #include "FmSweep.h"
@@ -112,9 +112,7 @@ MachineInfo row (const char* id, const char* displayName, MachineFamily family, 
     return info;
 }
 
-// One row per entry, in stored index order. Rows whose machine class is not
-// written yet build a silent GndNone; the trailing comment names the class
-// that will take its place.
+// One row per entry, in stored index order.
 std::array<MachineInfo, kNumMachines> buildRegistry()
 {
     return { {

@@ -1,14 +1,41 @@
+#include "engine/RomBank.h"
+#include "engine/machines/DpBbox.h"
+#include "engine/machines/DpDdrw.h"
+#include "engine/machines/DpDens.h"
+#include "engine/machines/DpWave.h"
+#include "engine/machines/DrMetal.h"
+#include "engine/machines/FmDuo.h"
+#include "engine/machines/FmSweep.h"
+#include "engine/machines/FmTrio.h"
+#include "engine/machines/FxComp.h"
+#include "engine/machines/FxDouble.h"
+#include "engine/machines/FxFlange.h"
+#include "engine/machines/FxPass.h"
+#include "engine/machines/FxPhase.h"
+#include "engine/machines/FxRing.h"
+#include "engine/machines/FxVerb.h"
+#include "engine/machines/GndNoise.h"
 #include "engine/machines/GndNone.h"
+#include "engine/machines/GndSine.h"
 #include "engine/machines/MachineRegistry.h"
+#include "engine/machines/Sid6581.h"
 #include "engine/machines/SwEns.h"
 #include "engine/machines/SwPulse.h"
 #include "engine/machines/SwSaw.h"
+#include "engine/machines/VoChord.h"
+#include "engine/machines/VoRobo.h"
+#include "engine/machines/VoRom.h"
+#include "engine/machines/VoVo6.h"
 #include "support/Analysis.h"
+#include "support/CountingAllocator.h"
 #include "support/Render.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -246,53 +273,122 @@ TEST (MachineRegistry, MachineChoiceNames)
     EXPECT_EQ (names[31], "(free 32)");
 }
 
-TEST (MachineRegistry, FactoriesBuildTheirClasses)
+namespace
 {
-    auto saw = machineInfo (0).create();
-    auto pulse = machineInfo (1).create();
-    auto ens = machineInfo (2).create();
-    auto none = machineInfo (17).create();
+template <typename T>
+bool isA (const Machine* m) { return dynamic_cast<const T*> (m) != nullptr; }
 
-    EXPECT_NE (dynamic_cast<SwSaw*> (saw.get()), nullptr);
-    EXPECT_NE (dynamic_cast<SwPulse*> (pulse.get()), nullptr);
-    EXPECT_NE (dynamic_cast<SwEns*> (ens.get()), nullptr);
-    EXPECT_NE (dynamic_cast<GndNone*> (none.get()), nullptr);
-}
+enum class Sound { plays, silent, processes };
 
-TEST (MachineRegistry, EveryFactoryBuildsAMachineThatRenders)
+struct FactoryCase
 {
-    for (int i = 0; i < 27; ++i)
+    int index;
+    bool (*isItsClass) (const Machine*);
+    Sound sound;
+};
+
+// Every entry builds its own class: none of them may fall back to the silent
+// machine, and each one makes the sound its kind makes.
+const FactoryCase factoryCases[] = {
+    { 0, isA<SwSaw>, Sound::plays },       { 1, isA<SwPulse>, Sound::plays },
+    { 2, isA<SwEns>, Sound::plays },       { 3, isA<DpWave>, Sound::plays },
+    { 4, isA<DpDdrw>, Sound::plays },      { 5, isA<DpDens>, Sound::plays },
+    { 6, isA<FmDuo>, Sound::plays },       { 7, isA<FmTrio>, Sound::plays },
+    { 8, isA<FmSweep>, Sound::plays },     { 9, isA<DpBbox>, Sound::plays },
+    { 10, isA<FxPass>, Sound::processes }, { 11, isA<FxVerb>, Sound::processes },
+    { 12, isA<FxDouble>, Sound::processes }, { 13, isA<FxComp>, Sound::processes },
+    { 14, isA<FxRing>, Sound::processes }, { 15, isA<FxPhase>, Sound::processes },
+    { 16, isA<FxFlange>, Sound::processes }, { 17, isA<GndNone>, Sound::silent },
+    { 18, isA<GndSine>, Sound::plays },    { 19, isA<GndNoise>, Sound::plays },
+    { 20, isA<Sid6581>, Sound::plays },    { 21, isA<VoVo6>, Sound::plays },
+    { 22, isA<Sid6581>, Sound::plays },    { 23, isA<DrMetal>, Sound::plays },
+    { 24, isA<VoRom>, Sound::plays },      { 25, isA<VoRobo>, Sound::plays },
+    { 26, isA<VoChord>, Sound::plays },
+};
+} // namespace
+
+TEST (MachineRegistry, EveryEntryBuildsItsOwnMachineThatRendersWithoutAllocating)
+{
+    static_assert (std::size (factoryCases) == kNumMachines);
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+    constexpr int numBlocks = 40;
+
+    // A decaying noise burst as the FX source of the effect machines.
+    std::vector<float> sourceLeft (blockSize), sourceRight (blockSize);
+    std::vector<float> left (blockSize), right (blockSize);
+
+    for (const auto& c : factoryCases)
     {
-        const auto& info = machineInfo (i);
+        const auto& info = machineInfo (c.index);
         SCOPED_TRACE (info.id);
 
         auto machine = info.create();
         ASSERT_NE (machine, nullptr);
+        EXPECT_TRUE (c.isItsClass (machine.get()));
+        EXPECT_EQ (machine->isEffect(), c.sound == Sound::processes);
 
-        test::MachineRender spec;
-        spec.numSamples = 4800;
-        spec.frequencyHz = test::noteToHz (57.0f);
-        spec.stereo = machine->isStereo();
+        machine->setBank (romBank());
+        machine->prepare (sampleRate, blockSize);
 
-        for (int k = 0; k < 8; ++k)
-            spec.knobs[(size_t) k] = machineParamDefault (i, k);
+        double energy = 0.0;
+        bool finite = true;
+        uint32_t noise = 0x12345678u;
+        std::size_t allocations = 0;
 
-        const auto audio = test::renderMachine (*machine, spec);
-        ASSERT_EQ (audio.size(), spec.numSamples);
-
-        for (const auto* channel : { &audio.left, &audio.right })
-            for (float x : *channel)
-                ASSERT_TRUE (std::isfinite (x));
-
-        // The subtractive machines are real: with their defaults a note sounds.
-        if (i <= 2)
+        for (int b = 0; b < numBlocks; ++b)
         {
-            EXPECT_GT (test::rms (audio.left), 0.01f);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                noise ^= noise << 13; noise ^= noise >> 17; noise ^= noise << 5;
+                const float x = (static_cast<float> (noise >> 8) * 1.1920929e-7f - 1.0f) * 0.5f;
+                sourceLeft[(size_t) i] = x;
+                sourceRight[(size_t) i] = -x;
+            }
+
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+
+            {
+                test::AllocationCounter counter;
+
+                for (int k = 0; k < 8; ++k)
+                    machine->setParam (k, machineParamDefault (c.index, k));
+
+                machine->setTempo (120.0f);
+                machine->setExternalInput (sourceLeft.data(), sourceRight.data());
+                machine->setGate (b < numBlocks / 2);
+
+                if (b == 0)
+                {
+                    machine->setNote (57);
+                    machine->noteOn (test::noteToHz (57.0f), 1.0f);
+                }
+
+                if (machine->isEffect())
+                    machine->processEffect (sourceLeft.data(), sourceRight.data(), left.data(), right.data(), blockSize);
+                else if (machine->isStereo())
+                    machine->renderStereo (left.data(), right.data(), blockSize);
+                else
+                    machine->render (left.data(), blockSize);
+
+                allocations += counter.allocations();
+            }
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                finite = finite && std::isfinite (left[(size_t) i]) && std::isfinite (right[(size_t) i]);
+                energy += (double) left[(size_t) i] * left[(size_t) i] + (double) right[(size_t) i] * right[(size_t) i];
+            }
         }
 
-        if (i == 17)
-        {
-            EXPECT_EQ (test::peak (audio.left), 0.0f);
-        }
+        EXPECT_TRUE (finite);
+        EXPECT_EQ (allocations, 0u);
+
+        if (c.sound == Sound::silent)
+            EXPECT_EQ (energy, 0.0);
+        else
+            EXPECT_GT (energy, 1.0e-3) << "a note with the default knobs is audible";
     }
 }
