@@ -268,6 +268,10 @@ int ZantoAudioProcessor::clearPatternLocks (int pattern)
     std::fill (std::begin (entry.lockValues), std::end (entry.lockValues), 0.0f);
     entry.machineMask = 0;
     std::fill (std::begin (entry.machines), std::end (entry.machines), uint8_t (0));
+
+    if (afterBankEntryEdit)
+        afterBankEntryEdit (p);
+
     return n;
 }
 

@@ -324,11 +324,14 @@ public:
     int temporaryLength = 1;
     int temporaryCounterMark = 0;
 
-    /** Hook points for the undo, song and chain code: called before a bank
-        entry other than the current one is changed directly (clearPatternLocks
-        records its undo step there), and when a deferred switch is dropped
-        before it played (the song forgets its last started pattern). */
+    /** Hook points for the undo, song and chain code (message thread):
+        before and after a bank entry other than the current one is changed
+        directly (clearPatternLocks: the undo code flushes a pending step and
+        pushes the entry's snapshot before, and takes a new baseline after),
+        and when a deferred switch is dropped before it played (the song
+        forgets its last started pattern). */
     std::function<void (int pattern)> beforeBankEntryEdit;
+    std::function<void (int pattern)> afterBankEntryEdit;
     std::function<void()> onTemporaryPatternDropped;
 
     juce::AbstractFifo liveRecordFifo { kLiveRecordFifoSize };

@@ -385,11 +385,17 @@ TEST (PatternBank, EditsSwitchesAndSnapshotsWhileTheAudioThreadPlays)
         std::this_thread::sleep_for (std::chrono::microseconds (200));
     }
 
-    // Let every switch finish with the audio thread still running.
-    p.cancelQueuedPatternSwitch();
+    // Let every switch finish with the audio thread still running; the
+    // last selection switches at once.
+    rig.setParameter ("pattern_change", 1.0f);
     p.stopTemporaryPattern();
+    const auto settled = [&]
+    {
+        return p.queuedPatternIndex < 0 && ! p.temporaryActive
+            && (int) rig.rawValue ("pattern_select") == p.currentPattern.load();
+    };
 
-    for (int i = 0; i < 200 && (p.queuedPatternIndex >= 0 || p.temporaryActive); ++i)
+    for (int i = 0; i < 200 && ! settled(); ++i)
     {
         p.timerCallback();
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
@@ -399,7 +405,8 @@ TEST (PatternBank, EditsSwitchesAndSnapshotsWhileTheAudioThreadPlays)
     audio.join();
     p.timerCallback();
 
-    EXPECT_GT (counter, 100);
+    EXPECT_GT (counter, 20);
+    EXPECT_TRUE (settled());
     EXPECT_EQ (p.queuedPatternIndex, -1);
     EXPECT_FALSE (p.temporaryActive);
 

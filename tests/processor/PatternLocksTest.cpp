@@ -157,6 +157,7 @@ TEST (PatternLocks, ClearingAnotherPatternsLocksLeavesTheCurrentOneAlone)
     auto& p = *rig.processor;
     int hookCalls = 0;
     p.beforeBankEntryEdit = [&] (int pattern) { EXPECT_EQ (pattern, 9); ++hookCalls; };
+    p.afterBankEntryEdit = [&] (int pattern) { EXPECT_EQ (pattern, 9); EXPECT_FALSE (hasAnyLock (p.patternBank[9])); ++hookCalls; };
 
     p.setParamLocked (kAtk1, true);
     setSlotBit (p.patternBank[9].lockBits, 3, true);
@@ -166,7 +167,7 @@ TEST (PatternLocks, ClearingAnotherPatternsLocksLeavesTheCurrentOneAlone)
     EXPECT_EQ (p.countPatternLocks (9), 3);
     EXPECT_EQ (p.clearPatternLocks (9), 3);
     EXPECT_EQ (p.clearPatternLocks (9), 0);
-    EXPECT_EQ (hookCalls, 1);
+    EXPECT_EQ (hookCalls, 2);
     EXPECT_FALSE (hasAnyLock (p.patternBank[9]));
     EXPECT_TRUE (p.isParamLocked (kAtk1));
 
