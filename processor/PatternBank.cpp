@@ -84,10 +84,17 @@ void ZantoAudioProcessor::storePattern (int pattern, const Motif& m)
     if (strayHandBackOwner == p)
         strayHandBackOwner = -2;
 
-    if (p != currentPattern.load())
+    // The sequencer plays the target of a switch it took before the switch
+    // is finished: that pattern is stored through an edit, and the outgoing
+    // one keeps what is stored now rather than its copy on the way back.
+    if (p != playingIndex (*this))
     {
         std::memcpy (&patternBank[p], &m, sizeof (Motif));
         clearTransientFields (patternBank[p]);
+
+        if (p == currentPattern.load() || (temporaryActive && p == temporaryFrom))
+            storedWhileHandedBack = p;
+
         return;
     }
 
@@ -238,6 +245,15 @@ void ZantoAudioProcessor::storeOutgoing (int pattern, Motif& handedBack)
 {
     clearTransientFields (handedBack);
 
+    if (pattern == storedWhileHandedBack)
+    {
+        storedWhileHandedBack = -1;
+        outgoingCaptureValid = false;
+        return;
+    }
+
+    storedWhileHandedBack = -1;
+
     if (outgoingCaptureValid)
     {
         // Slots of the switch set hold the incoming sound now; the outgoing
@@ -368,7 +384,9 @@ void ZantoAudioProcessor::cancelPendingPatternChanges()
         if (h != nullptr)
             storeOutgoing (outgoing, *h);
         else
-            strayHandBackOwner = outgoing;
+            strayHandBackOwner = outgoing == storedWhileHandedBack ? -2 : outgoing;
+
+        storedWhileHandedBack = -1;
 
         outgoingCaptureValid = false;
         currentPattern.exchange (incoming);

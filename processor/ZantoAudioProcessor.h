@@ -405,6 +405,7 @@ private:
     bool outgoingCaptureValid = false;
     uint64_t outgoingSwitchBits[kMotifLockWords] {}; // slots the audio thread overwrites at the switch
     int strayHandBackOwner = -1;                 // pattern a late handed-back copy belongs to; -1 none, -2 awaited but superseded
+    int storedWhileHandedBack = -1;              // outgoing pattern stored while its copy was on the way back
 
     /** The live recorder's working copy of the playing pattern: a Motif is
         too large for the stack, so it is allocated once. */

@@ -292,6 +292,39 @@ TEST (PatternBank, StoreAndCopyWorkOnWhicheverPatternIsCurrent)
     EXPECT_EQ (p.patternBank[0].swing, 66);
 }
 
+TEST (PatternBank, PatternStoredWhileItsCopyIsOnTheWayBackKeepsTheStore)
+{
+    struct Case { const char* name; bool cancel; };
+    const Case cases[] = { { "switch completed", false }, { "switch cancelled", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BankRig b;
+        auto& p = *b.rig.processor;
+        b.select (1, false);
+
+        // The block that switches; the outgoing copy comes back a block later.
+        while (b.rig.samplesRendered <= 96000)
+            b.rig.processBlock();
+
+        auto stored = makeMotif();
+        stored->swing = 77;
+        p.storePattern (0, *stored);
+        auto incoming = makeMotif();
+        incoming->swing = 55;
+        p.storePattern (1, *incoming);   // plays already: through an edit
+
+        if (c.cancel)
+            p.cancelPendingPatternChanges();
+
+        b.settle();
+        EXPECT_EQ (p.currentPattern.load(), 1);
+        EXPECT_EQ (p.patternBank[0].swing, 77);
+        EXPECT_EQ (p.sequencer.playingPattern.load()->swing, 55);
+    }
+}
+
 TEST (PatternBank, DeferredSwitchStoppedBeforeItPlaysIsDropped)
 {
     BankRig b;
