@@ -23,7 +23,7 @@ float readFloatAttribute (const juce::XmlElement& e, juce::StringRef name, float
     if (! e.hasAttribute (name))
         return fallback;
 
-    const double v = e.getStringAttribute (name).getDoubleValue();
+    const double v = parseDoubleSafely (e.getStringAttribute (name));
 
     if (! isFinite (v))
         return fallback;
@@ -43,7 +43,7 @@ bool readFlagAttribute (const juce::XmlElement& e, juce::StringRef name, bool fa
 // A normalised value of a KIT list: not finite or negative reads 0, above 1 reads 1.
 float legacyValue (const juce::String& text)
 {
-    const double v = text.getDoubleValue();
+    const double v = parseDoubleSafely (text);
     return isFinite (v) && v > 0.0 ? (float) juce::jmin (1.0, v) : 0.0f;
 }
 
@@ -375,6 +375,37 @@ int parseIntSaturated (juce::StringRef text) noexcept
     return (int) juce::jlimit ((int64_t) std::numeric_limits<int>::min(), (int64_t) std::numeric_limits<int>::max(), v);
 }
 
+double parseDoubleSafely (const juce::String& text)
+{
+    // The framework accumulates the exponent digits in an int, which a long
+    // exponent ("1e99999999999") overflows. Beyond four digits the number is
+    // infinite or zero anyway, so the exponent is cut to 9999 with its sign.
+    const int e = text.indexOfAnyOf ("eE");
+
+    if (e < 0)
+        return text.getDoubleValue();
+
+    int i = e + 1;
+    const int length = text.length();
+    const bool negative = i < length && text[i] == '-';
+
+    if (i < length && (text[i] == '-' || text[i] == '+'))
+        ++i;
+
+    while (i < length && text[i] == '0')
+        ++i;
+
+    int digits = 0;
+
+    while (i + digits < length && juce::CharacterFunctions::isDigit (text[i + digits]))
+        ++digits;
+
+    if (digits <= 4)
+        return text.getDoubleValue();
+
+    return (text.substring (0, e) + (negative ? "e-9999" : "e9999")).getDoubleValue();
+}
+
 int readIntAttribute (const juce::XmlElement& element, juce::StringRef name, int fallback, int lo, int hi)
 {
     if (! element.hasAttribute (name))
@@ -442,7 +473,7 @@ void parseParamList (const juce::String& text, Motif& target)
         if (slot < 0 || slot >= kMotifLockSlots || slot == kKitLevelSlot)
             continue;
 
-        const double v = colon >= 0 ? piece.substring (colon + 1).getDoubleValue() : 0.0;
+        const double v = colon >= 0 ? parseDoubleSafely (piece.substring (colon + 1)) : 0.0;
         target.lockBits[slot / 64] |= (uint64_t) 1 << (slot % 64);
         target.lockValues[slot] = isFinite (v) ? (float) juce::jlimit (0.0, 1.0, v) : 0.0f;
     }

@@ -58,6 +58,10 @@ void readPatternElements (const juce::XmlElement& state, Motif* bank, std::vecto
     then digits; no digits reads 0), saturated to the int range. */
 int parseIntSaturated (juce::StringRef text) noexcept;
 
+/** The floating-point number of a text as the framework reads it, safe
+    against exponents of any length (which read as infinite or zero). */
+double parseDoubleSafely (const juce::String& text);
+
 /** Attribute name as an integer clamped to lo..hi; fallback when missing. */
 int readIntAttribute (const juce::XmlElement& element, juce::StringRef name, int fallback, int lo, int hi);
 

@@ -244,10 +244,7 @@ void ZantoAudioProcessor::setCurrentProgram (int) {}
 const juce::String ZantoAudioProcessor::getProgramName (int) { return {}; }
 void ZantoAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-// The state chunk (the state XML in the framework's binary wrapper) is
-// written and read by the state code; until then a host stores nothing.
-void ZantoAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void ZantoAudioProcessor::setStateInformation (const void*, int) {}
+// getStateInformation and setStateInformation: StateXml.cpp.
 
 bool ZantoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -225,6 +225,64 @@ public:
     void initialisePatternState();
 
     //==============================================================================
+    // State XML and host state (message thread). The document holds the base
+    // sound (PARAM), the non-empty patterns (MOTIF), the song, the MIDI-learn
+    // and key-learn assignments, the track bank names and the panel position.
+
+    /** The state XML of the live processor; null when the parameter tree
+        gives no XML. Changes nothing. */
+    std::unique_ptr<juce::XmlElement> createStateXml();
+
+    /** Puts a state document into the live processor, in a fixed order; a
+        root other than "ZANTO" changes nothing. resetSequencer is handed to
+        the sequencer with the published current pattern. */
+    void applyStateXml (const juce::XmlElement& state, bool resetSequencer);
+
+    /** The state XML of a host chunk, or null when the chunk is not one we
+        accept: too short, without the magic, with a zero or negative
+        length, nested deeper than any state, with a document type
+        declaration, or not parsing as XML. Bounded in time and stack. */
+    static std::unique_ptr<juce::XmlElement> readStateChunk (const void* data, int sizeInBytes);
+
+    //==============================================================================
+    // Instance link and Ableton Link (message thread, but for onLinkTransport).
+
+    /** Switches the instance link. On: remembers the present pattern and
+        tempo as sent, then starts the link; false when it cannot start, and
+        the switch stays on (the state keeps the user's choice). Off: stops
+        it, true. */
+    bool setLinkEnabled (bool on);
+
+    /** Timer step: the Ableton Link tempo exchange, then the instance link:
+        takes what peers sent (each value once) and announces a pattern or
+        tempo that changed here, never echoing what came in. */
+    void pollLinks();
+
+    /** The link thread's transport callback: PLAY or STOP from another
+        instance, written straight into the sequencer's atomics unless a
+        host drives the transport. */
+    void onLinkTransport (bool play, juce::int64 startNs) noexcept;
+
+    /** True inside a plug-in host, whose play head then drives the transport. */
+    bool isHostTransport() const noexcept
+    {
+        return wrapperType != wrapperType_Standalone && wrapperType != wrapperType_Undefined;
+    }
+
+    /** Ableton Link sync, standalone only (switching on is refused in the
+        plug-in): the flag, the 60-tick search for peers, and the session. */
+    void setAbletonLinkEnabled (bool on);
+
+    /** Timer step: while joining, takes the peers' tempo or, alone, gives the
+        session ours once the search ends; then passes local changes to the
+        session and peers' changes to "seq_bpm" (limited to its range). */
+    void syncAbletonTempo();
+
+    /** The beat the transport starts on when Link drives it: the next bar
+        line (multiple of 4 beats), or the beat itself within 1e-9 of one. */
+    static double linkStartBarLine (double beat) noexcept;
+
+    //==============================================================================
     // Audio thread.
 
     /** One incoming MIDI message; fromKeyboard for the keyboard FIFO's notes. */
@@ -281,6 +339,7 @@ public:
     int lastPatternSeen = -1;
 
     std::atomic<bool> abletonSync { false };    // Ableton Link drives the standalone's transport
+    std::atomic<bool> facadeFlag { false };     // set by the panel editor; kept in the host chunk
 
     // The parameter tree's value-text functions read the machine choices, so
     // they are declared (and built) before it.
@@ -406,6 +465,20 @@ private:
     uint64_t outgoingSwitchBits[kMotifLockWords] {}; // slots the audio thread overwrites at the switch
     int strayHandBackOwner = -1;                 // pattern a late handed-back copy belongs to; -1 none, -2 awaited but superseded
     int storedWhileHandedBack = -1;              // outgoing pattern stored while its copy was on the way back
+
+    // State XML steps of the parts that bring their own tables (song,
+    // MIDI learn, key learn, undo, instance link); each is a no-op until its
+    // table exists. StateXml.cpp.
+    void writeSongXml (juce::XmlElement& root) const;
+    void readSongXml (const juce::XmlElement& state);
+    void writeMidiLearnXml (juce::XmlElement& root) const;
+    void readMidiLearnXml (const juce::XmlElement& state);
+    void writeKeyLearnXml (juce::XmlElement& root) const;
+    void readKeyLearnXml (const juce::XmlElement& state);
+    void clearUndoHistory();
+    bool instanceLinkOn() const;
+    void applyInstanceLinkFlag (bool on);
+    void applyAbletonSyncFlag (bool on);
 
     /** The live recorder's working copy of the playing pattern: a Motif is
         too large for the stack, so it is allocated once. */

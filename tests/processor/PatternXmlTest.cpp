@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 
 namespace zanto::test
 {
@@ -325,6 +326,9 @@ TEST (PatternXml, HugeNumbersSaturateInsteadOfWrappingIntoRange)
     EXPECT_EQ (parseIntSaturated ("  -2147483649"), std::numeric_limits<int>::min());
     EXPECT_EQ (parseIntSaturated ("+77abc"), 77);
     EXPECT_EQ (parseIntSaturated ("abc"), 0);
+    EXPECT_TRUE (std::isinf (parseDoubleSafely ("1e99999999999999")));
+    EXPECT_EQ (parseDoubleSafely ("-2.5e-000000000001"), -0.25);
+    EXPECT_EQ (parseDoubleSafely ("3e-99999999999"), 0.0);
 }
 
 TEST (PatternXml, ThirtyThreeDistinctLockTargetsKeepTheFirstThirtyTwo)
@@ -342,13 +346,13 @@ TEST (PatternXml, ThirtyThreeDistinctLockTargetsKeepTheFirstThirtyTwo)
 
 TEST (PatternXml, TenThousandStepElementsReadQuickly)
 {
-    juce::String text ("<MOTIF><PISTE i='0'>");
+    std::string text ("<MOTIF><PISTE i='0'>");
     for (int i = 0; i < 10000; ++i)
-        text << "<PAS i='" << (i % 70) << "' note='" << i << "'/>";
-    text << "</PISTE></MOTIF>";
+        text += "<PAS i='" + std::to_string (i % 70) + "' note='" + std::to_string (i) + "'/>";
+    text += "</PISTE></MOTIF>";
 
     const auto start = std::chrono::steady_clock::now();
-    auto m = readMotif (text);
+    auto m = readMotif (juce::String (text));
     const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 
     expectConsistent (*m);
@@ -416,7 +420,7 @@ TEST (PatternXml, FuzzedDocumentsReadIntoConsistentPatterns)
             track.steps[s].trig = false;
 
     const auto valid = writeMotif (*original);
-    const char* hostile[] = { "nan", "-inf", "1e308", "99999999999", "-2147483648", "", "x", "0x10", "-0", " 7 " };
+    const char* hostile[] = { "nan", "-inf", "1e308", "99999999999", "-2147483648", "", "x", "1e-612903177000", "-0", " 7 " };
     const char* tokens[] = { "<PAS i='5'>", "</PAS>", "<VERROU cible='3'/>", "<ARP/>", "<PISTE i='2'>", "\"", "<", "/>", ":", "," };
 
     std::mt19937 rng (1234);

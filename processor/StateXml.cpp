@@ -1,0 +1,393 @@
+#include "ZantoAudioProcessor.h"
+
+#include "PatternXml.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace zanto
+{
+namespace
+{
+constexpr juce::uint32 kChunkMagic = 0x21324356; // "VC2!", the framework's binary XML
+constexpr int kMaxStateDepth = 32;              // a state nests 5 deep (ZANTO MOTIF PISTE PAS VERROU)
+constexpr int kMaxBankNameLength = 255;         // a bank is a folder: no longer name exists
+
+const char* const kMarkers[] = { "bboxFx", "holdPas", "holdCrans", "learnSain", "refVerrous" };
+
+int truncatedRaw (const std::atomic<float>* raw, int lo, int hi) noexcept
+{
+    const float v = raw != nullptr ? raw->load (std::memory_order_relaxed) : 0.0f;
+    return std::isfinite (v) ? juce::jlimit (lo, hi, (int) juce::jlimit (-1.0e6f, 1.0e6f, v)) : lo;
+}
+
+/** Scans the text of a chunk before the parser sees it. The parser and the
+    element tree recurse once per level, so a hostile chunk of a few
+    megabytes of "<a>" would exhaust the stack; a document type declaration
+    can define entities, which our documents never use. Quoted attribute
+    values, comments, CDATA sections and processing instructions are
+    skipped; the count is conservative, never lower than the real depth. */
+bool isAcceptableStateText (const char* text, size_t length) noexcept
+{
+    int depth = 0;
+    size_t i = 0;
+
+    const auto startsWith = [&] (const char* s)
+    {
+        const size_t n = std::strlen (s);
+        return i + n <= length && std::memcmp (text + i, s, n) == 0;
+    };
+
+    const auto skipPast = [&] (const char* s)
+    {
+        const size_t n = std::strlen (s);
+
+        for (; i + n <= length; ++i)
+            if (std::memcmp (text + i, s, n) == 0)
+            {
+                i += n;
+                return;
+            }
+
+        i = length;
+    };
+
+    while (i < length)
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+
+        if (startsWith ("<!--"))       { skipPast ("-->"); continue; }
+        if (startsWith ("<![CDATA["))  { skipPast ("]]>"); continue; }
+        if (startsWith ("<?"))         { skipPast ("?>"); continue; }
+        if (startsWith ("<!"))         return false; // DOCTYPE, ENTITY and the like
+        if (startsWith ("</"))         { --depth; skipPast (">"); continue; }
+
+        // An opening tag: its attributes, up to ">" or "/>".
+        ++i;
+        char quote = 0;
+        bool selfClosing = false;
+
+        for (; i < length; ++i)
+        {
+            const char c = text[i];
+
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+            {
+                selfClosing = i > 0 && text[i - 1] == '/';
+                ++i;
+                break;
+            }
+        }
+
+        if (! selfClosing && ++depth > kMaxStateDepth)
+            return false;
+    }
+
+    return true;
+}
+
+bool isLockedSlot (const Motif& m, int slot) noexcept
+{
+    return slot >= 0 && slot < kMotifLockSlots && ((m.lockBits[slot / 64] >> (slot % 64)) & 1u) != 0;
+}
+} // namespace
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> ZantoAudioProcessor::readStateChunk (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != kChunkMagic)
+        return nullptr;
+
+    const auto declared = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (declared <= 0)
+        return nullptr;
+
+    const auto length = (size_t) juce::jmin ((juce::int64) declared, (juce::int64) sizeInBytes - 8);
+    const char* text = bytes + 8;
+
+    if (! isAcceptableStateText (text, length))
+        return nullptr;
+
+    return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
+}
+
+void ZantoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto xml = createStateXml();
+
+    if (xml == nullptr)
+        return;
+
+    if (instanceLinkOn())
+        xml->setAttribute ("link", 1);
+
+    if (abletonSync.load())
+        xml->setAttribute ("abl", 1);
+
+    if (facadeFlag.load())
+        xml->setAttribute ("facade", 1);
+
+    copyXmlToBinary (*xml, destData);
+}
+
+void ZantoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = readStateChunk (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return;
+
+    applyStateXml (*xml, false);
+
+    // The flags follow the chunk, also when its root is not a state: a
+    // chunk without them switches them off.
+    applyInstanceLinkFlag (readIntAttribute (*xml, "link", 0, 0, 1) != 0);
+    facadeFlag.store (readIntAttribute (*xml, "facade", 0, 0, 1) != 0);
+    applyAbletonSyncFlag (readIntAttribute (*xml, "abl", 0, 0, 1) != 0);
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> ZantoAudioProcessor::createStateXml()
+{
+    auto tree = parameters.copyState();
+    tree.setProperty ("uiTrack", juce::jlimit (0, kNumTracks - 1, uiTrack.load()), nullptr);
+    tree.setProperty ("uiPage", juce::jlimit (0, 6, uiPage.load()), nullptr);
+
+    auto root = tree.createXml();
+
+    if (root == nullptr)
+        return nullptr;
+
+    for (auto* marker : kMarkers)
+        root->setAttribute (marker, 1);
+
+    // The base sound goes into PARAM: what the current pattern locks is read
+    // back into copies, so the live pattern and BaseParams stay untouched.
+    auto current = makeMotif();
+    sequencer.snapshot (*current);
+    clearTransientFields (*current);
+    auto base = std::make_unique<BaseParams> (baseParams);
+    captureParams (*current, *base);
+
+    if (hasAnyLock (*current))
+    {
+        for (auto* param : root->getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto id = param->getStringAttribute ("id");
+            const int slot = getParamSlot (id);
+
+            if (isLockedSlot (*current, slot))
+                if (auto* p = paramSlots[(size_t) slot].parameter)
+                    param->setAttribute ("value", (double) p->convertFrom0to1 (base->values[slot]));
+
+            for (int t = 0; t < kNumTracks; ++t)
+                if (((current->machineMask >> t) & 1u) != 0 && id == trackMachineId (t))
+                    param->setAttribute ("value", (int) base->machines[t]);
+        }
+    }
+
+    writeSongXml (*root);
+    writeMidiLearnXml (*root);
+
+    bool customBanks = false;
+
+    for (const auto& name : trackBankNames)
+        customBanks = customBanks || name != "ROM";
+
+    if (customBanks)
+    {
+        auto* banques = root->createNewChildElement ("BANQUES");
+
+        for (int t = 0; t < kNumTracks; ++t)
+            banques->setAttribute ("t" + juce::String (t + 1), trackBankNames[(size_t) t]);
+    }
+
+    writeKeyLearnXml (*root);
+
+    const int currentIndex = juce::jlimit (0, kMotifBankSize - 1, currentPattern.load());
+
+    for (int p = 0; p < kMotifBankSize; ++p)
+    {
+        const Motif& m = p == currentIndex ? *current : patternBank[p];
+
+        if (! isPatternEmpty (m))
+            createPatternXml (*root, m, p);
+    }
+
+    return root;
+}
+
+//==============================================================================
+void ZantoAudioProcessor::applyStateXml (const juce::XmlElement& state, bool resetSequencer)
+{
+    if (! state.hasTagName (parameters.state.getType().toString()))
+        return;
+
+    clearUndoHistory();
+
+    for (auto& note : lastNoteOn)
+        note.store (0);
+
+    // The parameter tree gets a clean copy: its own attributes and one PARAM
+    // per parameter, in the present tree's order, with the document's value clamped
+    // into the parameter's range. A parameter the document leaves out keeps
+    // its present value; one whose PARAM has no finite value gets its
+    // default. Unknown and duplicate PARAM elements, and any other child,
+    // never reach the tree, so they are neither kept nor saved again.
+    {
+        juce::XmlElement tree (state.getTagName());
+        tree.setAttribute ("uiTrack", readIntAttribute (state, "uiTrack", 0, 0, kNumTracks - 1));
+        tree.setAttribute ("uiPage", readIntAttribute (state, "uiPage", 0, 0, 6));
+
+        juce::HashMap<juce::String, const juce::XmlElement*> given;
+
+        for (auto* param : state.getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto id = param->getStringAttribute ("id");
+
+            if (id.isNotEmpty() && ! given.contains (id))
+                given.set (id, param);
+        }
+
+        // The tree's own order (the framework builds it sorted by identifier).
+        juce::StringArray order;
+
+        for (const auto& child : parameters.state)
+            order.add (child.getProperty ("id").toString());
+
+        for (const auto& id : order)
+        {
+            auto* param = parameters.getParameter (id);
+
+            if (param == nullptr)
+                continue;
+
+            const auto& range = param->getNormalisableRange();
+            double value = param->convertFrom0to1 (param->getValue());
+
+            if (given.contains (param->paramID))
+            {
+                const auto* element = given[param->paramID];
+                const double read = parseDoubleSafely (element->getStringAttribute ("value"));
+
+                if (element->hasAttribute ("value") && std::isfinite (read))
+                    value = juce::jlimit ((double) range.start, (double) range.end, read);
+                else
+                    value = param->convertFrom0to1 (param->getDefaultValue());
+            }
+
+            auto* child = tree.createNewChildElement ("PARAM");
+            child->setAttribute ("id", param->paramID);
+            child->setAttribute ("value", value);
+        }
+
+        parameters.replaceState (juce::ValueTree::fromXml (tree));
+    }
+
+    // The restored machine choices are not the user's: no knob reset.
+    for (int t = 0; t < kNumTracks; ++t)
+        lastMachineChoice[(size_t) t] = truncatedRaw (machineRaw[(size_t) t], 0, 255);
+
+    uiTrack.store (juce::jlimit (0, kNumTracks - 1, (int) parameters.state.getProperty ("uiTrack", 0)));
+    uiPage.store (juce::jlimit (0, 6, (int) parameters.state.getProperty ("uiPage", 0)));
+
+    {
+        auto empty = makeMotif();
+        captureParams (*empty, baseParams);
+    }
+
+    std::vector<LegacyKit> kits;
+    readPatternElements (state, patternBank, kits);
+
+    cancelPendingPatternChanges();
+    currentPattern.store (truncatedRaw (patternSelectRaw, 0, kMotifBankSize - 1));
+
+    applyLegacyKits (kits);
+
+    if (! state.hasAttribute ("bboxFx"))
+        migrateDrumKnobs();
+
+    if (! state.hasAttribute ("holdCrans"))
+        migrateHoldKnobs (state.hasAttribute ("holdPas"));
+
+    if (! state.hasAttribute ("refVerrous"))
+        fillLockRefValues();
+
+    lastPatternSeen = -1;
+
+    const Motif& current = patternBank[currentPattern.load()];
+    applyPatternParams (current);
+    applyPatternMutes (current);
+    sequencer.publish (makeMotif (current), true, resetSequencer);
+
+    readSongXml (state);
+    sequencer.clearSongCue();
+
+    readMidiLearnXml (state);
+    readKeyLearnXml (state);
+
+    const auto* banques = state.getChildByName ("BANQUES");
+
+    for (int t = 0; t < kNumTracks; ++t)
+    {
+        const auto name = banques != nullptr ? banques->getStringAttribute ("t" + juce::String (t + 1)) : juce::String();
+        trackBankNames[(size_t) t] = name.isNotEmpty() ? name.substring (0, kMaxBankNameLength) : juce::String ("ROM");
+    }
+}
+
+//==============================================================================
+// Hook points. Each part that owns one of these tables replaces its pair of
+// steps here; until then the state neither writes nor reads its elements.
+
+// SONG and its LIGNE rows, written when the song is longer than one row or
+// row 0 is not an END row. Reading resets all rows and the song cursor first.
+void ZantoAudioProcessor::writeSongXml (juce::XmlElement&) const {}
+void ZantoAudioProcessor::readSongXml (const juce::XmlElement&) {}
+
+// MIDILEARN, one per learned slot. Reading is skipped once "MidiLearn.xml"
+// was read or written, and always ends with no slot armed.
+void ZantoAudioProcessor::writeMidiLearnXml (juce::XmlElement&) const {}
+void ZantoAudioProcessor::readMidiLearnXml (const juce::XmlElement&) {}
+
+// KEYLEARN, one per bound shortcut. Reading only happens while no
+// "Shortcuts.xml" exists, and writes that file once per element that binds
+// a key: the only user file a state may write.
+void ZantoAudioProcessor::writeKeyLearnXml (juce::XmlElement&) const {}
+void ZantoAudioProcessor::readKeyLearnXml (const juce::XmlElement&) {}
+
+// The undo and redo stacks and the pending checkpoint.
+void ZantoAudioProcessor::clearUndoHistory() {}
+
+// The instance link: on, the last sent pattern and tempo follow the state
+// and the link starts; off, it stops.
+bool ZantoAudioProcessor::instanceLinkOn() const { return false; }
+void ZantoAudioProcessor::applyInstanceLinkFlag (bool) {}
+
+// Ableton Link: the flag changes only when it differs; the tempo-sync
+// countdown and the session (standalone only) follow it.
+void ZantoAudioProcessor::applyAbletonSyncFlag (bool on)
+{
+    if (on == abletonSync.load())
+        return;
+
+    abletonSync.store (on);
+}
+
+} // namespace zanto
