@@ -6,12 +6,13 @@
 
 namespace
 {
-/** A full bank: all 128 patterns hold trigs on every track, each step with
+/** A bank whose first `patterns` entries hold trigs on every track, each step with
     four step locks, and every pattern locks eight slots and one machine.
-    A host saves and restores this on its message thread. */
-void fillBank (zanto::ZantoAudioProcessor& processor)
+    A host saves and restores this on its message thread: the full bank is
+    the worst case, a song of eight such patterns the common one. */
+void fillBank (zanto::ZantoAudioProcessor& processor, int patterns)
 {
-    for (int p = 0; p < zanto::kMotifBankSize; ++p)
+    for (int p = 0; p < patterns; ++p)
     {
         auto& m = processor.patternBank[p];
         zanto::initMotif (m);
@@ -43,11 +44,11 @@ void fillBank (zanto::ZantoAudioProcessor& processor)
 
 struct StateFixture
 {
-    StateFixture()
+    explicit StateFixture (int patterns)
     {
         processor = std::make_unique<zanto::ZantoAudioProcessor>();
         processor->prepareToPlay (48000.0, 256);
-        fillBank (*processor);
+        fillBank (*processor, patterns);
         processor->getStateInformation (chunk);
     }
 
@@ -56,15 +57,16 @@ struct StateFixture
     juce::MemoryBlock chunk;
 };
 
-StateFixture& fixture()
+StateFixture& fixture (int patterns)
 {
-    static StateFixture instance;
-    return instance;
+    static StateFixture full (zanto::kMotifBankSize);
+    static StateFixture common (8);
+    return patterns == 8 ? common : full;
 }
 
-void BM_GetState128Patterns (benchmark::State& state)
+void BM_GetState (benchmark::State& state)
 {
-    auto& f = fixture();
+    auto& f = fixture ((int) state.range (0));
 
     for (auto _ : state)
     {
@@ -76,9 +78,9 @@ void BM_GetState128Patterns (benchmark::State& state)
     state.counters["chunk_kB"] = (double) f.chunk.getSize() / 1024.0;
 }
 
-void BM_SetState128Patterns (benchmark::State& state)
+void BM_SetState (benchmark::State& state)
 {
-    auto& f = fixture();
+    auto& f = fixture ((int) state.range (0));
 
     for (auto _ : state)
     {
@@ -88,5 +90,6 @@ void BM_SetState128Patterns (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_GetState128Patterns)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_SetState128Patterns)->Unit (benchmark::kMillisecond);
+// Argument: the number of non-empty patterns (8 or 128).
+BENCHMARK (BM_GetState)->Arg (8)->Arg (128)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SetState)->Arg (8)->Arg (128)->Unit (benchmark::kMillisecond);

@@ -90,8 +90,73 @@ bool hasDefaultArp (const Piste& track) noexcept
 }
 
 //==============================================================================
+/** The element and attribute names the writer uses, made once: an
+    Identifier built from text looks its name up in the framework's shared
+    string pool, which a full state would otherwise do some 200 000 times. */
+struct XmlNames
+{
+    const juce::Identifier tagArp { "ARP" };
+    const juce::Identifier tagMotif { "MOTIF" };
+    const juce::Identifier tagPas { "PAS" };
+    const juce::Identifier tagPiste { "PISTE" };
+    const juce::Identifier tagVerrou { "VERROU" };
+    const juce::Identifier tagVerrous { "VERROUS" };
+    const juce::Identifier accent { "accent" };
+    const juce::Identifier amp { "amp" };
+    const juce::Identifier arme { "arme" };
+    const juce::Identifier banque { "banque" };
+    const juce::Identifier cible { "cible" };
+    const juce::Identifier cond { "cond" };
+    const juce::Identifier coupes { "coupes" };
+    const juce::Identifier decal { "decal" };
+    const juce::Identifier filtre { "filtre" };
+    const juce::Identifier i { "i" };
+    const juce::Identifier lfo { "lfo" };
+    const juce::Identifier longueur { "longueur" };
+    const juce::Identifier machines { "machines" };
+    const juce::Identifier micro { "micro" };
+    const juce::Identifier mode { "mode" };
+    const juce::Identifier mute { "mute" };
+    const juce::Identifier mutes { "mutes" };
+    const juce::Identifier note { "note" };
+    const juce::Identifier octaves { "octaves" };
+    const juce::Identifier prob { "prob" };
+    const juce::Identifier ratch { "ratch" };
+    const juce::Identifier ref { "ref" };
+    const juce::Identifier rlen { "rlen" };
+    const juce::Identifier saut { "saut" };
+    const juce::Identifier sens { "sens" };
+    const juce::Identifier slide { "slide" };
+    const juce::Identifier son { "son" };
+    const juce::Identifier spd { "spd" };
+    const juce::Identifier swing { "swing" };
+    const juce::Identifier swingpas { "swingpas" };
+    const juce::Identifier tamp { "tamp" };
+    const juce::Identifier tflt { "tflt" };
+    const juce::Identifier tlfo { "tlfo" };
+    const juce::Identifier transp { "transp" };
+    const juce::Identifier trn { "trn" };
+    const juce::Identifier valeur { "valeur" };
+    const juce::Identifier vel { "vel" };
+    const juce::Identifier vitesse { "vitesse" };
+};
+
+const XmlNames& xmlNames()
+{
+    static const XmlNames names;
+    return names;
+}
+
+juce::XmlElement* appendChild (juce::XmlElement& parent, const juce::Identifier& tag)
+{
+    auto* child = new juce::XmlElement (tag);
+    parent.addChildElement (child);
+    return child;
+}
+
 void writeLocks (juce::XmlElement& motif, const Motif& pattern)
 {
+    const auto& n = xmlNames();
     if (! hasAnyLock (pattern))
         return;
 
@@ -105,43 +170,44 @@ void writeLocks (juce::XmlElement& motif, const Motif& pattern)
         if ((pattern.machineMask >> t) & 1u)
             machines << t << ":" << (int) pattern.machines[t] << " ";
 
-    auto* verrous = motif.createNewChildElement ("VERROUS");
+    auto* verrous = appendChild (motif, n.tagVerrous);
     son = son.trim();
     machines = machines.trim();
 
     if (son.isNotEmpty())
-        verrous->setAttribute ("son", son);
+        verrous->setAttribute (n.son, son);
 
     if (machines.isNotEmpty())
-        verrous->setAttribute ("machines", machines);
+        verrous->setAttribute (n.machines, machines);
 }
 
 void writeArp (juce::XmlElement& piste, const Piste& track)
 {
+    const auto& n = xmlNames();
     if (hasDefaultArp (track))
         return;
 
-    auto* arp = piste.createNewChildElement ("ARP");
+    auto* arp = appendChild (piste, n.tagArp);
 
     // The reader defaults a missing "arme" to the running mode, so the armed
     // mode 1 is written too while the arpeggiator runs in SID or ADD;
     // otherwise it would come back as the running mode.
     if (track.arpMode != 1 || track.arpActiveMode == 2 || track.arpActiveMode == 3)
-        arp->setAttribute ("arme", (int) track.arpMode);
+        arp->setAttribute (n.arme, (int) track.arpMode);
 
-    arp->setAttribute ("spd", (int) track.arpSpeed);
-    arp->setAttribute ("mode", (int) track.arpActiveMode);
-    arp->setAttribute ("sens", (int) track.arpOrder);
-    arp->setAttribute ("octaves", (int) track.arpRange);
-    arp->setAttribute ("saut", (int) track.arpJump);
-    arp->setAttribute ("tamp", track.arpTrigAmp ? 1 : 0);
-    arp->setAttribute ("tflt", track.arpTrigFilter ? 1 : 0);
-    arp->setAttribute ("tlfo", track.arpTrigLfo ? 1 : 0);
+    arp->setAttribute (n.spd, (int) track.arpSpeed);
+    arp->setAttribute (n.mode, (int) track.arpActiveMode);
+    arp->setAttribute (n.sens, (int) track.arpOrder);
+    arp->setAttribute (n.octaves, (int) track.arpRange);
+    arp->setAttribute (n.saut, (int) track.arpJump);
+    arp->setAttribute (n.tamp, track.arpTrigAmp ? 1 : 0);
+    arp->setAttribute (n.tflt, track.arpTrigFilter ? 1 : 0);
+    arp->setAttribute (n.tlfo, track.arpTrigLfo ? 1 : 0);
 
     if (hasDefaultArpRhythm (track))
         return;
 
-    arp->setAttribute ("rlen", (int) track.arpLength);
+    arp->setAttribute (n.rlen, (int) track.arpLength);
 
     juce::StringArray gatesOff, offsets;
 
@@ -154,51 +220,52 @@ void writeArp (juce::XmlElement& piste, const Piste& track)
     }
 
     if (! gatesOff.isEmpty())
-        arp->setAttribute ("coupes", gatesOff.joinIntoString (","));
+        arp->setAttribute (n.coupes, gatesOff.joinIntoString (","));
 
-    arp->setAttribute ("decal", offsets.joinIntoString (","));
+    arp->setAttribute (n.decal, offsets.joinIntoString (","));
 }
 
 void writeStep (juce::XmlElement& piste, const Pas& step, int index)
 {
-    auto* pas = piste.createNewChildElement ("PAS");
-    pas->setAttribute ("i", index);
-    pas->setAttribute ("note", (int) step.note);
-    pas->setAttribute ("longueur", (int) step.length);
-    pas->setAttribute ("vel", (double) step.velocity);
-    pas->setAttribute ("micro", (int) step.micro);
-    pas->setAttribute ("amp", step.trigAmp ? 1 : 0);
-    pas->setAttribute ("filtre", step.trigFilter ? 1 : 0);
-    pas->setAttribute ("lfo", step.trigLfo ? 1 : 0);
-    pas->setAttribute ("prob", (int) step.probability);
+    const auto& n = xmlNames();
+    auto* pas = appendChild (piste, n.tagPas);
+    pas->setAttribute (n.i, index);
+    pas->setAttribute (n.note, (int) step.note);
+    pas->setAttribute (n.longueur, (int) step.length);
+    pas->setAttribute (n.vel, (double) step.velocity);
+    pas->setAttribute (n.micro, (int) step.micro);
+    pas->setAttribute (n.amp, step.trigAmp ? 1 : 0);
+    pas->setAttribute (n.filtre, step.trigFilter ? 1 : 0);
+    pas->setAttribute (n.lfo, step.trigLfo ? 1 : 0);
+    pas->setAttribute (n.prob, (int) step.probability);
 
     if (step.mute)
-        pas->setAttribute ("mute", 1);
+        pas->setAttribute (n.mute, 1);
 
     if (step.accent)
-        pas->setAttribute ("accent", 1);
+        pas->setAttribute (n.accent, 1);
 
     if (step.slide)
-        pas->setAttribute ("slide", 1);
+        pas->setAttribute (n.slide, 1);
 
     if (step.ratchet > 1)
-        pas->setAttribute ("ratch", (int) step.ratchet);
+        pas->setAttribute (n.ratch, (int) step.ratchet);
 
     if (step.condition != 0)
-        pas->setAttribute ("cond", (int) step.condition);
+        pas->setAttribute (n.cond, (int) step.condition);
 
     if (step.hasTranspose)
-        pas->setAttribute ("trn", (int) step.transpose);
+        pas->setAttribute (n.trn, (int) step.transpose);
 
     for (int l = 0; l < clampedLockCount (step); ++l)
     {
         const auto& lock = step.locks[l];
-        auto* verrou = pas->createNewChildElement ("VERROU");
-        verrou->setAttribute ("cible", (int) lock.target);
-        verrou->setAttribute ("valeur", (double) lock.value);
+        auto* verrou = appendChild (*pas, n.tagVerrou);
+        verrou->setAttribute (n.cible, (int) lock.target);
+        verrou->setAttribute (n.valeur, (double) lock.value);
 
         if (lock.ref != kLockNoRef)
-            verrou->setAttribute ("ref", (int) lock.ref);
+            verrou->setAttribute (n.ref, (int) lock.ref);
     }
 }
 
@@ -416,33 +483,34 @@ int readIntAttribute (const juce::XmlElement& element, juce::StringRef name, int
 
 void createPatternXml (juce::XmlElement& parent, const Motif& pattern, int index)
 {
-    auto* motif = parent.createNewChildElement ("MOTIF");
-    motif->setAttribute ("banque", index);
+    const auto& n = xmlNames();
+    auto* motif = appendChild (parent, n.tagMotif);
+    motif->setAttribute (n.banque, index);
 
     if (pattern.swing != kDefaultSwing)
-        motif->setAttribute ("swing", (int) pattern.swing);
+        motif->setAttribute (n.swing, (int) pattern.swing);
 
     if (pattern.mutes != 0)
-        motif->setAttribute ("mutes", (int) pattern.mutes);
+        motif->setAttribute (n.mutes, (int) pattern.mutes);
 
     if (pattern.transpose != 0)
-        motif->setAttribute ("transp", (int) pattern.transpose);
+        motif->setAttribute (n.transp, (int) pattern.transpose);
 
     writeLocks (*motif, pattern);
 
     for (int t = 0; t < kTracksPerMotif; ++t)
     {
         const auto& track = pattern.tracks[t];
-        auto* piste = motif->createNewChildElement ("PISTE");
-        piste->setAttribute ("i", t);
-        piste->setAttribute ("longueur", (int) track.length);
-        piste->setAttribute ("vitesse", (int) track.speed);
+        auto* piste = appendChild (*motif, n.tagPiste);
+        piste->setAttribute (n.i, t);
+        piste->setAttribute (n.longueur, (int) track.length);
+        piste->setAttribute (n.vitesse, (int) track.speed);
 
         if (track.direction != 0)
-            piste->setAttribute ("sens", (int) track.direction);
+            piste->setAttribute (n.sens, (int) track.direction);
 
         if (track.transpose != 0)
-            piste->setAttribute ("transp", (int) track.transpose);
+            piste->setAttribute (n.transp, (int) track.transpose);
 
         if (! hasDefaultSwingSteps (track))
         {
@@ -452,7 +520,7 @@ void createPatternXml (juce::XmlElement& parent, const Motif& pattern, int index
             for (int i = 0; i < kStepsPerPiste; ++i)
                 flags << (track.swingSteps[i] ? "1" : "0");
 
-            piste->setAttribute ("swingpas", flags);
+            piste->setAttribute (n.swingpas, flags);
         }
 
         writeArp (*piste, track);
