@@ -168,7 +168,6 @@ bool ZantoAudioProcessor::switchPattern (int pattern, bool deferred)
     auto copy = makeMotif (patternBank[d]);
     prepareIncomingPattern (*copy);
     copy->switchReady = true;
-    beginOutgoingCapture (*copy);
 
     int longest = 1;
 
@@ -189,58 +188,12 @@ void ZantoAudioProcessor::queuePatternSwitch (int pattern)
     const int p = juce::jlimit (0, kMotifBankSize - 1, pattern);
     auto copy = makeMotif (patternBank[p]);
     prepareIncomingPattern (*copy);
-    beginOutgoingCapture (*copy);
     deleteMotifCopy (sequencer.queuedPattern.exchange (copy.release()));
     queuedPatternIndex = p;
     queuedPatternShown.store (p);
 }
 
 //==============================================================================
-void ZantoAudioProcessor::beginOutgoingCapture (const Motif& incoming)
-{
-    std::copy (std::begin (incoming.switchBits), std::end (incoming.switchBits), outgoingSwitchBits);
-
-    if (outgoingCapture == nullptr)
-        outgoingCapture = makeMotif();
-
-    // The incoming copy is not in a slot yet, so the tree still shows the
-    // outgoing pattern.
-    sequencer.snapshot (*outgoingCapture);
-    captureParams (*outgoingCapture, baseParams);
-    outgoingCaptureValid = true;
-}
-
-void ZantoAudioProcessor::refreshOutgoingCapture()
-{
-    if (! outgoingCaptureValid)
-        return;
-
-    const auto waiting = [this]
-    {
-        if (queuedPatternIndex >= 0)
-            return sequencer.queuedPattern.load() != nullptr;
-
-        return temporaryActive && sequencer.switchCounter.load() == temporaryCounterMark
-            && sequencer.segmentPattern.load() != nullptr;
-    };
-
-    if (! waiting())
-        return;
-
-    auto capture = makeMotif();
-    auto base = std::make_unique<BaseParams> (baseParams);
-    sequencer.snapshot (*capture);
-    captureParams (*capture, *base);
-
-    // Taken meanwhile: the tree may already hold switch values, so this
-    // reading is not the outgoing pattern's.
-    if (! waiting())
-        return;
-
-    outgoingCapture = std::move (capture);
-    baseParams = *base;
-}
-
 void ZantoAudioProcessor::storeOutgoing (int pattern, Motif& handedBack)
 {
     clearTransientFields (handedBack);
@@ -248,43 +201,15 @@ void ZantoAudioProcessor::storeOutgoing (int pattern, Motif& handedBack)
     if (pattern == storedWhileHandedBack)
     {
         storedWhileHandedBack = -1;
-        outgoingCaptureValid = false;
         return;
     }
 
     storedWhileHandedBack = -1;
 
-    if (outgoingCaptureValid)
-    {
-        // Slots of the switch set hold the incoming sound now; the outgoing
-        // pattern's knob values were read while its copy still played.
-        for (int s = 0; s < kMotifLockSlots; ++s)
-            if (isSlotLocked (handedBack, s) && isSlotLocked (*outgoingCapture, s))
-                handedBack.lockValues[s] = outgoingCapture->lockValues[s];
-
-        for (int s = 0; s < kNumParamSlots; ++s)
-        {
-            if (isSlotLocked (outgoingSwitchBits, s))
-                continue;
-
-            if (auto* parameter = paramSlots[(size_t) s].parameter)
-            {
-                if (isSlotLocked (handedBack, s))
-                    handedBack.lockValues[s] = parameter->getValue();
-                else
-                    baseParams.values[s] = parameter->getValue();
-            }
-        }
-
-        // The switch does not move the machine parameters.
-        auto scratch = std::make_unique<BaseParams> (baseParams);
-        auto machinesOnly = makeMotif (handedBack);
-        captureParams (*machinesOnly, *scratch);
-        std::copy (std::begin (machinesOnly->machines), std::end (machinesOnly->machines), handedBack.machines);
-        std::copy (std::begin (scratch->machines), std::end (scratch->machines), baseParams.machines);
-    }
-
-    outgoingCaptureValid = false;
+    // The audio thread wrote the incoming pattern's switch values into the
+    // raw values only; the parameters still show the outgoing sound until
+    // applyPatternParams, so they are read back here.
+    captureParams (handedBack, baseParams);
     std::memcpy (&patternBank[pattern], &handedBack, sizeof (Motif));
 }
 
@@ -339,7 +264,6 @@ void ZantoAudioProcessor::cancelQueuedPatternSwitch()
     dropPatternMachines (mixer.chains);
     queuedPatternIndex = -1;
     queuedPatternShown.store (-1);
-    outgoingCaptureValid = outgoingCaptureValid && temporaryActive;
 }
 
 void ZantoAudioProcessor::cancelPendingPatternChanges()
@@ -388,7 +312,6 @@ void ZantoAudioProcessor::cancelPendingPatternChanges()
 
         storedWhileHandedBack = -1;
 
-        outgoingCaptureValid = false;
         currentPattern.exchange (incoming);
 
         auto snap = makeMotif();
@@ -408,7 +331,6 @@ void ZantoAudioProcessor::cancelPendingPatternChanges()
     }
 
     deleteMotifCopy (h);
-    outgoingCaptureValid = false;
     queuedPatternIndex = -1;
     queuedPatternShown.store (-1);
 }
@@ -452,7 +374,6 @@ bool ZantoAudioProcessor::stopTemporaryPattern()
             dropPatternMachines (mixer.chains);
             temporaryActive = false;
             temporaryTo = -1;
-            outgoingCaptureValid = false;
 
             if (onTemporaryPatternDropped)
                 onTemporaryPatternDropped();

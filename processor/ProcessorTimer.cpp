@@ -12,9 +12,6 @@ namespace zanto
 // MIDI learn, song, links and undo bring their own steps into this order.
 void ZantoAudioProcessor::timerCallback()
 {
-    // Read while a switch's incoming copy still waits: once the audio thread
-    // takes it, the tree holds the incoming pattern's switch values.
-    refreshOutgoingCapture();
     updateTrackMachines();
     updatePatternSelection();
     recordLiveEvents();

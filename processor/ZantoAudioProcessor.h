@@ -446,13 +446,8 @@ private:
     const std::atomic<float>* seqOnRaw = nullptr;
     const std::atomic<float>* seqBpmRaw = nullptr;
 
-    // Switch completion. A queued or deferred switch is prepared against the
-    // outgoing pattern; once the audio thread has taken the incoming copy it
-    // has written the switch values into the parameters, so the outgoing
-    // pattern's knob values are read while the copy still waits (each tick)
-    // and the slots of the switch set are not read back afterwards.
-    void beginOutgoingCapture (const Motif& incoming);
-    void refreshOutgoingCapture();
+    // Switch completion: the handed-back copy of the outgoing pattern, with
+    // the present knob values, goes into its bank entry.
     void storeOutgoing (int pattern, Motif& handedBack);
     void settleSwitches();
     void queuePatternSwitch (int pattern);
@@ -460,9 +455,6 @@ private:
     template <typename Change>
     void runPatternEdit (Change&& change);
 
-    std::unique_ptr<Motif> outgoingCapture;      // the outgoing pattern's locks with the knob values
-    bool outgoingCaptureValid = false;
-    uint64_t outgoingSwitchBits[kMotifLockWords] {}; // slots the audio thread overwrites at the switch
     int strayHandBackOwner = -1;                 // pattern a late handed-back copy belongs to; -1 none, -2 awaited but superseded
     int storedWhileHandedBack = -1;              // outgoing pattern stored while its copy was on the way back
 

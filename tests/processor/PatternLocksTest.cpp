@@ -12,6 +12,10 @@ float valueOf (ZantoAudioProcessor& p, int slot) { return p.paramSlots[(size_t) 
 
 void setValue (ZantoAudioProcessor& p, int slot, float x) { p.paramSlots[(size_t) slot].parameter->setValueNotifyingHost (x); }
 
+// What the audio thread reads: the switch values go there at the switch.
+float rawOf (ZantoAudioProcessor& p, int slot) { return p.paramSlots[(size_t) slot].raw->load(); }
+float plainOf (ZantoAudioProcessor& p, int slot, float x) { return p.paramSlots[(size_t) slot].parameter->convertFrom0to1 (x); }
+
 int machineOf (ZantoAudioProcessor& p, int track)
 {
     auto* parameter = p.machineParams[(size_t) track];
@@ -150,6 +154,57 @@ TEST (PatternLocks, SwitchSetHoldsTheSlotsEitherPatternLocks)
     EXPECT_EQ (inSet, 2);
 }
 
+TEST (PatternLocks, QueuedSwitchBringsLocksAndMachineInTheBlockOfTheSwitch)
+{
+    ProcessorRig rig;
+    rig.prepare (256);
+    auto& p = *rig.processor;
+    constexpr int kFmDuo = 6;
+
+    for (int s = 0; s < 16; ++s)
+        p.patternBank[0].tracks[0].steps[s].trig = true;
+
+    p.setParamLocked (kAtk1, true);          // only the outgoing pattern locks it
+    const float atkBase = p.baseParams.values[kAtk1];
+    setValue (p, kAtk1, grid (120));
+    auto& next = p.patternBank[1];
+    setSlotBit (next.lockBits, kBase2, true);
+    next.lockValues[kBase2] = grid (100);
+    next.machineMask = 1u << 3;
+    next.machines[3] = kFmDuo;
+
+    rig.processor->sequencer.internalPlaying.store (true);
+    rig.processBlock();
+    rig.setParameter ("pattern_select", 1.0f);
+    p.timerCallback();
+    ASSERT_EQ (p.queuedPatternIndex, 1);
+    EXPECT_NE (p.mixer.chains[3].patternMachine.load(), nullptr);
+
+    // Up to the block before the loop end (16 steps of 6000 samples): nothing changed yet.
+    while (rig.samplesRendered + rig.blockSize <= 96000)
+        rig.processBlock();
+
+    EXPECT_FLOAT_EQ (rawOf (p, kAtk1), plainOf (p, kAtk1, grid (120)));
+    EXPECT_EQ (p.mixer.chains[3].machineIndex.load(), 0);
+
+    rig.processBlock();
+    EXPECT_FLOAT_EQ (rawOf (p, kAtk1), plainOf (p, kAtk1, atkBase));
+    EXPECT_FLOAT_EQ (rawOf (p, kBase2), plainOf (p, kBase2, grid (100)));
+    EXPECT_EQ (p.mixer.chains[3].machineIndex.load(), kFmDuo);
+
+    // The timer finishes the switch: the outgoing pattern keeps the knob
+    // value it had while it played, and the machine parameter follows.
+    rig.processBlock();
+    p.timerCallback();
+    EXPECT_EQ (p.currentPattern.load(), 1);
+    EXPECT_FLOAT_EQ (p.patternBank[0].lockValues[kAtk1], grid (120));
+    EXPECT_FLOAT_EQ (p.baseParams.values[kAtk1], atkBase);
+    EXPECT_EQ (machineOf (p, 3), kFmDuo);
+    EXPECT_FLOAT_EQ (valueOf (p, kAtk1), atkBase);
+    EXPECT_FLOAT_EQ (valueOf (p, kBase2), grid (100));
+    EXPECT_FALSE (p.patternBank[0].switchReady);
+}
+
 TEST (PatternLocks, ClearingAnotherPatternsLocksLeavesTheCurrentOneAlone)
 {
     ProcessorRig rig;
@@ -204,6 +259,16 @@ TEST (PatternLocks, MigrationsOfOlderStates)
     p.patternBank[7].lockValues[56 + 2] = 0.5f;
     p.fillLockRefValues();
     EXPECT_EQ (pas.locks[0].ref, 64); // 63.5 to the even neighbour
+
+    // Old HOLD lengths in steps become the nearest HOLD choice: 4 steps is
+    // choice 4, at (4 + 0.5) / 14 of the knob.
+    constexpr int kHold3 = 2 * 56 + 9;
+    setSlotBit (p.patternBank[11].lockBits, kHold3, true);
+    p.patternBank[11].lockValues[kHold3] = grid (4);
+    setStepLock (p.patternBank[11].tracks[2].steps[0], 9, kLockNoRef, grid (10)); // 10 steps: nearest is 8
+    p.migrateHoldKnobs (true);
+    EXPECT_NEAR (p.patternBank[11].lockValues[kHold3], 4.5f / 14.0f, 1.0e-6f);
+    EXPECT_NEAR (p.patternBank[11].tracks[2].steps[0].locks[0].value, 8.5f / 14.0f, 1.0e-6f);
 }
 
 } // namespace zanto::test
