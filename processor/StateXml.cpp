@@ -151,13 +151,13 @@ void ZantoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 {
     auto xml = readStateChunk (data, sizeInBytes);
 
-    if (xml == nullptr)
+    // A chunk that is not a state changes nothing, its flags included.
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
         return;
 
     applyStateXml (*xml, false);
 
-    // The flags follow the chunk, also when its root is not a state: a
-    // chunk without them switches them off.
+    // A state chunk without a flag switches it off.
     applyInstanceLinkFlag (readIntAttribute (*xml, "link", 0, 0, 1) != 0);
     facadeFlag.store (readIntAttribute (*xml, "facade", 0, 0, 1) != 0);
     applyAbletonSyncFlag (readIntAttribute (*xml, "abl", 0, 0, 1) != 0);

@@ -251,7 +251,7 @@ TEST (StateXml, BadChunksChangeNothing)
         { "zero length", zeroLength },
         { "negative length", negativeLength },
         { "not XML", chunkOfText ("this is not a state") },
-        { "wrong root", chunkOfText ("<ZANTO_SOUND uiTrack=\"3\"><MOTIF banque=\"7\"/></ZANTO_SOUND>") },
+        { "wrong root", chunkOfText ("<ZANTO_SOUND uiTrack=\"3\" facade=\"1\" abl=\"1\"><MOTIF banque=\"7\"/></ZANTO_SOUND>") },
         { "deep nesting", chunkOfText ("<ZANTO>" + deep) },
         { "entity expansion", chunkOfText (laughs) },
     };
@@ -263,6 +263,7 @@ TEST (StateXml, BadChunksChangeNothing)
         const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 
         EXPECT_TRUE (chunkOf (p) == before) << name;
+        EXPECT_FALSE (p.facadeFlag.load() || p.abletonSync.load()) << name;
         EXPECT_LT (ms, 500.0) << name;
     }
 
