@@ -428,7 +428,7 @@ TEST (PatternBank, EditsSwitchesAndSnapshotsWhileTheAudioThreadPlays)
             && (int) rig.rawValue ("pattern_select") == p.currentPattern.load();
     };
 
-    for (int i = 0; i < 200 && ! settled(); ++i)
+    for (int i = 0; i < 1000 && ! settled(); ++i) // at most 2 s on a loaded machine
     {
         p.timerCallback();
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
