@@ -1,0 +1,131 @@
+#include "processor/ZantoAudioProcessor.h"
+
+#include "engine/ParamSlots.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+namespace
+{
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlockSize = 256;
+constexpr int kTracks = zanto::kNumTracks;
+
+/** One machine of each kind a session mixes: subtractive, FM, wavetable,
+    the drum machine, the chip voice, and a reverb on the track before it. */
+constexpr int kMachines[kTracks] = {
+    0,   // SW-RAMP
+    6,   // FM-DUO (4x oversampled)
+    3,   // DP-TABLE
+    9,   // ZO-RUZUR
+    20,  // SID-6581
+    11,  // FX-VERB, fed by track 5
+};
+
+void setParameter (zanto::ZantoAudioProcessor& processor, const juce::String& id, float plainValue)
+{
+    if (auto* parameter = processor.parameters.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+/** A busy pattern: every track plays eight steps of the sixteen, with
+    different notes, lengths and accents, and the delay sends open. */
+std::unique_ptr<zanto::Motif> busyPattern()
+{
+    auto pattern = zanto::makeMotif();
+
+    for (int t = 0; t < kTracks; ++t)
+    {
+        for (int s = 0; s < 16; ++s)
+        {
+            auto& step = pattern->tracks[t].steps[s];
+            step.trig = (s + t) % 2 == 0;
+            step.note = (uint8_t) (36 + 7 * t + (s * 5) % 12);
+            step.length = (uint8_t) (1 + s % 3);
+            step.accent = s % 4 == 0;
+        }
+    }
+
+    return pattern;
+}
+
+/** The whole instrument as a host runs it: ZantoAudioProcessor with six
+    tracks on six different machines, the internal transport playing a busy
+    pattern at 120 BPM, rendered in blocks of 256 at 48 kHz. Reports the
+    real-time factor (processing time over the audio's duration: below 1 is
+    faster than real time; the per-core budget) and nanoseconds per output
+    sample (one stereo frame of the main bus, all six tracks included). */
+void sixTracksWithSequencer (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    auto processor = std::make_unique<zanto::ZantoAudioProcessor>();
+
+    for (int t = 0; t < kTracks; ++t)
+    {
+        setParameter (*processor, zanto::trackMachineId (t), (float) kMachines[t]);
+        setParameter (*processor, zanto::paramIdDsnd (t), 30.0f);
+    }
+
+    processor->prepareToPlay (kSampleRate, kBlockSize);
+
+    // The timer's work, here on the benchmark's thread (no message loop
+    // runs): create the machines and post them; the next block takes them.
+    processor->timerCallback();
+
+    juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), kBlockSize);
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+
+    for (int t = 0; t < kTracks; ++t)
+    {
+        if (processor->mixer.chains[(size_t) t].machineIndex.load() != kMachines[t])
+        {
+            state.SkipWithError ("a track did not take its machine");
+            return;
+        }
+    }
+
+    processor->sequencer.publish (busyPattern(), false, false);
+    processor->sequencer.internalPlaying.store (true);
+
+    // One bar in, so every voice, tail and delay line is in use.
+    float loudest = 0.0f;
+
+    for (int i = 0; i < (int) (2.0 * kSampleRate) / kBlockSize; ++i)
+    {
+        processor->processBlock (buffer, midi);
+        loudest = std::max (loudest, buffer.getMagnitude (0, 0, kBlockSize));
+    }
+
+    if (! (loudest > 1.0e-3f))
+    {
+        state.SkipWithError ("the pattern does not sound");
+        return;
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+
+    for (auto _ : state)
+    {
+        processor->processBlock (buffer, midi);
+
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    const double samples = (double) state.iterations() * kBlockSize;
+    const double audioSeconds = samples / kSampleRate;
+
+    state.SetItemsProcessed ((int64_t) samples);
+    state.counters["realtime_factor"] = audioSeconds > 0.0 ? elapsed.count() / audioSeconds : 0.0;
+    state.counters["ns_per_sample"] = samples > 0.0 ? elapsed.count() * 1.0e9 / samples : 0.0;
+}
+} // namespace
+
+BENCHMARK (sixTracksWithSequencer)->Name ("Instrument/sixTracksWithSequencer")->Unit (benchmark::kMicrosecond);
