@@ -200,6 +200,112 @@ void dpBbox (benchmark::State& state)
     state.counters["ns_per_sample"] = samples > 0.0 ? elapsed.count() / samples : 0.0;
 }
 
+// The effects process a steady stereo noise input, as an effect track does
+// with its FX source; knobs before every block, as the track chain sends them.
+void processSustained (benchmark::State& state, zanto::Machine& machine, const std::array<float, 8>& knobs)
+{
+    std::vector<float> inLeft ((size_t) kBlockSize), inRight ((size_t) kBlockSize);
+    std::vector<float> outLeft ((size_t) kBlockSize), outRight ((size_t) kBlockSize);
+    std::uint32_t seed = 0x2545F491u;
+
+    for (size_t i = 0; i < inLeft.size(); ++i)
+    {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        inLeft[i] = (float) (seed >> 8) * (1.0f / 16777216.0f) - 0.5f;
+        inRight[(inRight.size() - 1) - i] = inLeft[i];
+    }
+
+    machine.prepare (kSampleRate, kBlockSize);
+    for (int k = 0; k < 8; ++k)
+        machine.setParam (k, knobs[(size_t) k]);
+    machine.noteOn (kNoteHz, 1.0f);
+
+    const auto started = std::chrono::steady_clock::now();
+
+    for (auto _ : state)
+    {
+        for (int k = 0; k < 8; ++k)
+            machine.setParam (k, knobs[(size_t) k]);
+
+        machine.processEffect (inLeft.data(), inRight.data(), outLeft.data(), outRight.data(), kBlockSize);
+
+        benchmark::DoNotOptimize (outLeft.data());
+        benchmark::DoNotOptimize (outRight.data());
+        benchmark::ClobberMemory();
+    }
+
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - started;
+    const double samples = (double) state.iterations() * kBlockSize;
+
+    state.SetItemsProcessed ((int64_t) samples);
+    state.counters["ns_per_sample"] = samples > 0.0 ? elapsed.count() / samples : 0.0;
+}
+
+// The registry defaults: the effects as a new track plays them.
+void fxPass (benchmark::State& state)
+{
+    zanto::FxPass machine;
+    processSustained (state, machine, { 0, 0, 0, 0, 0, 0, 0, 64 });
+}
+
+void fxVerb (benchmark::State& state)
+{
+    zanto::FxVerb machine;
+    processSustained (state, machine, { 118, 34, 127, 115, 0, 110, 0, 64 });
+}
+
+void fxDouble (benchmark::State& state)
+{
+    zanto::FxDouble machine;
+    processSustained (state, machine, { 70, 95, 34, 127, 0, 120, 127, 64 });
+}
+
+void fxComp (benchmark::State& state)
+{
+    zanto::FxComp machine;
+    processSustained (state, machine, { 6, 30, 14, 127, 120, 40, 0, 64 });
+}
+
+void fxRing (benchmark::State& state)
+{
+    zanto::FxRing machine;
+    processSustained (state, machine, { 70, 127, 0, 127, 0, 0, 0, 64 });
+}
+
+void fxPhase (benchmark::State& state)
+{
+    zanto::FxPhase machine;
+    processSustained (state, machine, { 40, 110, 26, 100, 96, 127, 0, 64 });
+}
+
+void fxFlange (benchmark::State& state)
+{
+    zanto::FxFlange machine;
+    processSustained (state, machine, { 26, 118, 20, 127, 108, 64, 0, 64 });
+}
+
+void gndSine (benchmark::State& state)
+{
+    zanto::GndSine machine;
+    renderSustained (state, machine, { 0, 0, 0, 0, 0, 0, 0, 64 });
+}
+
+// Full width and colour: the comb tap and all nine shelves run.
+void gndNoise (benchmark::State& state)
+{
+    zanto::GndNoise machine;
+    renderSustained (state, machine, { 127, 127, 0, 0, 0, 0, 0, 64 });
+}
+
+// SHRD runs three operators; the sweep and the fold are on and the track's
+// gate is closed, so every envelope moves.
+void drMetal (benchmark::State& state)
+{
+    zanto::DrMetal machine;
+    renderSustained (state, machine, { 100, 126, 100, 78, 90, 60, 40, 40 });
+}
 // The vocal machines with four voices, GRIT and the chorus on. VO-ROM's
 // vocoder hears a noise modulator on both channels, so every band works.
 void renderWithInput (benchmark::State& state, zanto::Machine& machine, const std::array<float, 8>& knobs)
@@ -328,113 +434,6 @@ void sixVocoderTracks (benchmark::State& state)
     state.counters["ns_per_sample"] = samples > 0.0 ? elapsed.count() * 1.0e9 / samples : 0.0;
     state.counters["realtime_factor"] = samples > 0.0 ? elapsed.count() / (samples / kSampleRate) : 0.0;
 }
-
-// The effects process a steady stereo noise input, as an effect track does
-// with its FX source; knobs before every block, as the track chain sends them.
-void processSustained (benchmark::State& state, zanto::Machine& machine, const std::array<float, 8>& knobs)
-{
-    std::vector<float> inLeft ((size_t) kBlockSize), inRight ((size_t) kBlockSize);
-    std::vector<float> outLeft ((size_t) kBlockSize), outRight ((size_t) kBlockSize);
-    std::uint32_t seed = 0x2545F491u;
-
-    for (size_t i = 0; i < inLeft.size(); ++i)
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        inLeft[i] = (float) (seed >> 8) * (1.0f / 16777216.0f) - 0.5f;
-        inRight[(inRight.size() - 1) - i] = inLeft[i];
-    }
-
-    machine.prepare (kSampleRate, kBlockSize);
-    for (int k = 0; k < 8; ++k)
-        machine.setParam (k, knobs[(size_t) k]);
-    machine.noteOn (kNoteHz, 1.0f);
-
-    const auto started = std::chrono::steady_clock::now();
-
-    for (auto _ : state)
-    {
-        for (int k = 0; k < 8; ++k)
-            machine.setParam (k, knobs[(size_t) k]);
-
-        machine.processEffect (inLeft.data(), inRight.data(), outLeft.data(), outRight.data(), kBlockSize);
-
-        benchmark::DoNotOptimize (outLeft.data());
-        benchmark::DoNotOptimize (outRight.data());
-        benchmark::ClobberMemory();
-    }
-
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - started;
-    const double samples = (double) state.iterations() * kBlockSize;
-
-    state.SetItemsProcessed ((int64_t) samples);
-    state.counters["ns_per_sample"] = samples > 0.0 ? elapsed.count() / samples : 0.0;
-}
-
-// The registry defaults: the effects as a new track plays them.
-void fxPass (benchmark::State& state)
-{
-    zanto::FxPass machine;
-    processSustained (state, machine, { 0, 0, 0, 0, 0, 0, 0, 64 });
-}
-
-void fxVerb (benchmark::State& state)
-{
-    zanto::FxVerb machine;
-    processSustained (state, machine, { 118, 34, 127, 115, 0, 110, 0, 64 });
-}
-
-void fxDouble (benchmark::State& state)
-{
-    zanto::FxDouble machine;
-    processSustained (state, machine, { 70, 95, 34, 127, 0, 120, 127, 64 });
-}
-
-void fxComp (benchmark::State& state)
-{
-    zanto::FxComp machine;
-    processSustained (state, machine, { 6, 30, 14, 127, 120, 40, 0, 64 });
-}
-
-void fxRing (benchmark::State& state)
-{
-    zanto::FxRing machine;
-    processSustained (state, machine, { 70, 127, 0, 127, 0, 0, 0, 64 });
-}
-
-void fxPhase (benchmark::State& state)
-{
-    zanto::FxPhase machine;
-    processSustained (state, machine, { 40, 110, 26, 100, 96, 127, 0, 64 });
-}
-
-void fxFlange (benchmark::State& state)
-{
-    zanto::FxFlange machine;
-    processSustained (state, machine, { 26, 118, 20, 127, 108, 64, 0, 64 });
-}
-
-void gndSine (benchmark::State& state)
-{
-    zanto::GndSine machine;
-    renderSustained (state, machine, { 0, 0, 0, 0, 0, 0, 0, 64 });
-}
-
-// Full width and colour: the comb tap and all nine shelves run.
-void gndNoise (benchmark::State& state)
-{
-    zanto::GndNoise machine;
-    renderSustained (state, machine, { 127, 127, 0, 0, 0, 0, 0, 64 });
-}
-
-// SHRD runs three operators; the sweep and the fold are on and the track's
-// gate is closed, so every envelope moves.
-void drMetal (benchmark::State& state)
-{
-    zanto::DrMetal machine;
-    renderSustained (state, machine, { 100, 126, 100, 78, 90, 60, 40, 40 });
-}
 } // namespace
 
 BENCHMARK (swSaw)->Name ("SwSaw/render");
@@ -450,13 +449,6 @@ BENCHMARK (sid6581)->Name ("Sid6581/render");
 BENCHMARK (sid2)->Name ("Sid2/render");
 BENCHMARK (voVox)->Name ("VoVo6/render");
 BENCHMARK (dpBbox)->Name ("DpBbox/renderAndKitFx");
-
-BENCHMARK (voRomTable)->Name ("VoRom/render/TABL");
-BENCHMARK (voRomFormant)->Name ("VoRom/render/FORM");
-BENCHMARK (voRomVocoder)->Name ("VoRom/render/VOCO");
-BENCHMARK (voRobo)->Name ("VoRobo/render");
-BENCHMARK (voChord)->Name ("VoChord/render");
-BENCHMARK (sixVocoderTracks)->Name ("TrackMixer/sixVoRomVocoders");
 BENCHMARK (fxPass)->Name ("FxPass/processEffect");
 BENCHMARK (fxVerb)->Name ("FxVerb/processEffect");
 BENCHMARK (fxDouble)->Name ("FxDouble/processEffect");
@@ -467,5 +459,11 @@ BENCHMARK (fxFlange)->Name ("FxFlange/processEffect");
 BENCHMARK (gndSine)->Name ("GndSine/render");
 BENCHMARK (gndNoise)->Name ("GndNoise/render");
 BENCHMARK (drMetal)->Name ("DrMetal/render");
+BENCHMARK (voRomTable)->Name ("VoRom/render/TABL");
+BENCHMARK (voRomFormant)->Name ("VoRom/render/FORM");
+BENCHMARK (voRomVocoder)->Name ("VoRom/render/VOCO");
+BENCHMARK (voRobo)->Name ("VoRobo/render");
+BENCHMARK (voChord)->Name ("VoChord/render");
+BENCHMARK (sixVocoderTracks)->Name ("TrackMixer/sixVoRomVocoders");
 
 BENCHMARK_MAIN();
