@@ -42,6 +42,11 @@ void AbletonLinkState::setEnabled (bool on)
         link->enable (on);
 }
 
+bool AbletonLinkState::isOnNetwork() const
+{
+    return link->isEnabled();
+}
+
 int AbletonLinkState::numPeers() const
 {
     return (int) link->numPeers();

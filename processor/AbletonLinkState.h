@@ -41,6 +41,10 @@ public:
     void setEnabled (bool on);
     bool isEnabled() const noexcept { return enabled; }
 
+    /** Whether the library's session is on the network: as isEnabled, but
+        false while the network is not allowed. */
+    bool isOnNetwork() const;
+
     int numPeers() const;
 
     /** Commits a new session tempo, at the session clock's present time. */

@@ -6,9 +6,8 @@ namespace zanto
 {
 
 //==============================================================================
-void ZantoAudioProcessor::readPlayHead (PlayHeadInfo& info, bool& hasPlayHead) noexcept
+void ZantoAudioProcessor::readPlayHead (juce::AudioPlayHead* head, PlayHeadInfo& info, bool& hasPlayHead) noexcept
 {
-    auto* head = getPlayHead();
     hasPlayHead = head != nullptr;
 
     if (head == nullptr)
@@ -94,13 +93,13 @@ void ZantoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (buffer.getNumChannels() < 2 || n <= 0)
         return;
 
-    // Ableton Link takes over the play head here while it drives the
-    // standalone; without it the host's play head (or none) counts.
-    sequencer.linkDriven = false;
+    // Ableton Link takes over the play head while it drives the standalone;
+    // without it the host's play head (or none) counts.
+    auto* head = followAbletonLink (n);
 
     PlayHeadInfo playHeadInfo;
     bool hasPlayHead = false;
-    readPlayHead (playHeadInfo, hasPlayHead);
+    readPlayHead (head, playHeadInfo, hasPlayHead);
 
     for (auto& chain : mixer.chains)
         chain.takePendingMachine();

@@ -14,10 +14,8 @@ void ZantoAudioProcessor::installCrochets()
     hooks.linkDisponible = [] { return true; };
     hooks.linkActif = [this] { return abletonSync.load(); };
 
-    // The Link session and the tempo-sync countdown follow the flag once the
-    // processor holds its Link session.
-    hooks.activerLink = [this] (bool on) { abletonSync.store (on); };
-    hooks.nombrePairsLink = [] { return 0; };
+    hooks.activerLink = [this] (bool on) { setAbletonLinkEnabled (on); };
+    hooks.nombrePairsLink = [this] { return abletonLink.numPeers(); };
 
     hooks.linkHooksOwner = this;
 }

@@ -95,14 +95,17 @@ ZantoAudioProcessor::ZantoAudioProcessor()
 
     keyboardState.addListener (this);
 
-    // Then the instance link's transport callback, Shortcuts.xml,
-    // MidiLearn.xml and, for the first processor of the process, the
-    // factory content.
+    // PLAY and STOP of other instances reach the sequencer from the link's thread.
+    patternLink.transportCallback = [this] (bool play, juce::int64 startNs) { onLinkTransport (play, startNs); };
+
+    // Then Shortcuts.xml, MidiLearn.xml and, for the first processor of the
+    // process, the factory content.
 }
 
 ZantoAudioProcessor::~ZantoAudioProcessor()
 {
-    // The instance link stops first, once there is one.
+    // The instance link first: its thread calls into this processor.
+    patternLink.stop();
     keyboardState.removeListener (this);
     stopTimer();
     releaseCrochets();
@@ -190,11 +193,16 @@ void ZantoAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlo
     sampleRate.store (rate);
     blockSize.store (block);
 
-    // The Ableton Link session learns the host's own rate and block size here,
-    // and is switched on after the hooks when its sync is on.
+    // The Ableton Link session learns the host's own rate and block size.
+    abletonLink.setAudioParams (newSampleRate, samplesPerBlock);
 
     if (isStandalone())
+    {
         installCrochets();
+
+        if (abletonSync.load())
+            abletonLink.setEnabled (true);
+    }
 
     mixer.prepare (rate, block);
     sequencer.prepare (rate, block);

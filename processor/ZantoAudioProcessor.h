@@ -1,6 +1,9 @@
 #pragma once
 
+#include "AbletonLinkState.h"
 #include "FifoRecords.h"
+#include "PatternLink.h"
+#include "TeteLink.h"
 #include "PatternLocks.h"
 
 #include "engine/Banque.h"
@@ -338,6 +341,22 @@ public:
     bool recordingLocks = false;                // some recorded lock still follows its control
     int lastPatternSeen = -1;
 
+    // The links, built before the parameter tree; the destructor stops the
+    // instance link before anything else goes.
+    PatternLink patternLink;
+    bool instanceLinkEnabled = false;           // the user's switch; stays on when the link failed to start
+    AbletonLinkState abletonLink;
+    TeteLink teteLink;                          // the play head while Link drives (audio thread)
+    bool linkStartArmed = false;                // audio thread: waiting for the bar line
+    bool linkStarted = false;
+    double linkStartBeat = 0.0;
+    bool linkCaptureActive = false;
+    std::atomic<double> lastLinkTempo { 0.0 };  // the last captured session tempo, 0 before any
+    int lastSentPattern = -1;                   // what the instance link last announced or took
+    float lastSentTempo = -1.0f;
+    int tempoSyncCountdown = 0;                 // ticks left to look for Link peers
+    double lastSyncedTempo = 0.0;               // the tempo last exchanged with the session
+
     std::atomic<bool> abletonSync { false };    // Ableton Link drives the standalone's transport
     std::atomic<bool> facadeFlag { false };     // set by the panel editor; kept in the host chunk
 
@@ -436,7 +455,12 @@ private:
     void releaseCrochets();
 
     // Audio callback helpers.
-    void readPlayHead (PlayHeadInfo& info, bool& hasPlayHead) noexcept;
+    void readPlayHead (juce::AudioPlayHead* head, PlayHeadInfo& info, bool& hasPlayHead) noexcept;
+
+    /** While Link sync is on in the standalone: captures the session, arms
+        and starts the transport on a bar line, and returns teteLink; else the
+        host's play head. Sets the sequencer's linkDriven. */
+    juce::AudioPlayHead* followAbletonLink (int numSamples) noexcept;
     void publishSwitchValues (const Motif& pattern) noexcept;
     void renderStretch (float* left, float* right, float* const* trackLeft, float* const* trackRight,
                         bool perTrack, int offset, int n) noexcept;

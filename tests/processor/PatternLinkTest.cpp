@@ -3,13 +3,18 @@
 // other processes. Every test has a Link folder of its own (ScopedLinkHome).
 
 #include "LinkTestSupport.h"
+#include "LockCounter.h"
+#include "ProcessorRig.h"
 
 #include "processor/PatternLink.h"
 #include "processor/ProcessLiveness.h"
 
+#include "support/CountingAllocator.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -454,6 +459,192 @@ TEST_F (PatternLinkTest, StartsAndStopsWhileDatagramsKeepArriving)
     sender.join();
     EXPECT_GT (link.acceptedDatagrams.load(), 0u);
     EXPECT_EQ (link.pendingPattern.load(), 7);
+}
+
+//==============================================================================
+// Two instruments.
+
+namespace
+{
+/** A prepared processor with its instance link on; the timer is ticked by
+    the test. */
+struct LinkedInstrument
+{
+    explicit LinkedInstrument (juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Undefined)
+        : rig (wrapper)
+    {
+        rig.prepare (256);
+        started = rig.processor->setLinkEnabled (true);
+    }
+
+    ZantoAudioProcessor& p() { return *rig.processor; }
+
+    /** One timer tick, then the time until the next. */
+    void tick()
+    {
+        p().timerCallback();
+        juce::Thread::sleep (30);
+    }
+
+    ProcessorRig rig;
+    bool started = false;
+};
+} // namespace
+
+TEST_F (PatternLinkTest, TwoInstrumentsFollowEachOthersPatternAndTempoWithoutEcho)
+{
+    LinkedInstrument a, b;
+    ASSERT_TRUE (a.started && b.started);
+    EXPECT_TRUE (a.p().instanceLinkEnabled);
+    EXPECT_EQ (portFiles().size(), 2);
+
+    // Pattern 5 on one: the other selects it within two ticks.
+    a.rig.setParameter ("pattern_select", 5.0f);
+    a.tick();
+    b.tick(); // takes it
+    EXPECT_EQ (b.rig.rawValue ("pattern_select"), 5.0f);
+    b.tick(); // switches to it
+    EXPECT_EQ (b.p().currentPattern.load(), 5);
+
+    // A tempo of 121.5.
+    a.rig.setParameter ("seq_bpm", 121.5f);
+    a.tick();
+    b.tick();
+    EXPECT_FLOAT_EQ (b.rig.rawValue ("seq_bpm"), 121.5f);
+
+    // What b took, b does not send back.
+    for (int i = 0; i < 3; ++i)
+    {
+        b.tick();
+        a.tick();
+    }
+
+    EXPECT_EQ (a.p().patternLink.acceptedDatagrams.load(), 0u);
+    EXPECT_EQ (a.rig.rawValue ("pattern_select"), 5.0f);
+
+    // b's own change goes the other way.
+    b.rig.setParameter ("pattern_select", 9.0f);
+    b.tick();
+    a.tick();
+    EXPECT_EQ (a.rig.rawValue ("pattern_select"), 9.0f);
+    EXPECT_EQ (a.p().patternLink.acceptedDatagrams.load(), 1u);
+
+    // A tempo beyond the range of "seq_bpm" ends at its limit, on both.
+    PatternLink other;
+    ASSERT_TRUE (other.start());
+    EXPECT_EQ (other.sendTempo (400.0), 2);
+    juce::Thread::sleep (30);
+    a.tick();
+    b.tick();
+    EXPECT_FLOAT_EQ (a.rig.rawValue ("seq_bpm"), 300.0f);
+    EXPECT_FLOAT_EQ (b.rig.rawValue ("seq_bpm"), 300.0f);
+    EXPECT_EQ (other.acceptedDatagrams.load(), 0u); // neither echoed it
+
+    // Switching off removes the port file; the destructor does it too.
+    EXPECT_TRUE (a.p().setLinkEnabled (false));
+    EXPECT_FALSE (a.p().patternLink.isRunning());
+    EXPECT_EQ (portFiles().size(), 2);
+    b.rig.processor.reset();
+    EXPECT_EQ (portFiles().size(), 1);
+}
+
+TEST_F (PatternLinkTest, PlayAndStopDriveTheTransportUnlessAHostDoes)
+{
+    const struct { const char* name; juce::AudioProcessor::WrapperType wrapper; bool follows; } cases[] = {
+        { "standalone", juce::AudioProcessor::wrapperType_Standalone, true },
+        { "no wrapper", juce::AudioProcessor::wrapperType_Undefined, true },
+        { "VST3 plug-in", juce::AudioProcessor::wrapperType_VST3, false },
+    };
+
+    PatternLink sender;
+    ASSERT_TRUE (sender.start());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LinkedInstrument b (c.wrapper);
+        ASSERT_TRUE (b.started);
+        auto& seq = b.p().sequencer;
+
+        EXPECT_EQ (sender.sendTransport (true, 987654321), 1);
+        ASSERT_TRUE (waitUntil ([&] { return b.p().patternLink.pendingPlay.load() == 1; }));
+        EXPECT_EQ (seq.internalPlaying.load(), c.follows);
+        EXPECT_EQ (seq.startTimeNs.load(), c.follows ? 987654321 : 0);
+
+        // PLAY with no start time starts at once.
+        seq.startTimeNs.store (0);
+        EXPECT_EQ (sender.sendTransport (true, 0), 1);
+        ASSERT_TRUE (waitUntil ([&] { return b.p().patternLink.acceptedDatagrams.load() == 2; }));
+        EXPECT_EQ (seq.startTimeNs.load(), 0);
+
+        EXPECT_EQ (sender.sendTransport (false, 0), 1);
+        ASSERT_TRUE (waitUntil ([&] { return b.p().patternLink.pendingPlay.load() == 0; }));
+        EXPECT_FALSE (seq.internalPlaying.load());
+        EXPECT_EQ (seq.startTimeNs.load(), 0);
+
+        // The timer takes the transport message once and echoes nothing.
+        const auto before = sender.acceptedDatagrams.load();
+        b.tick();
+        b.tick();
+        EXPECT_EQ (b.p().patternLink.pendingPlay.load(), -1);
+        EXPECT_EQ (sender.acceptedDatagrams.load(), before);
+    }
+}
+
+TEST_F (PatternLinkTest, AJunkFloodNeitherChangesTheInstrumentNorReachesItsAudioThread)
+{
+    LinkedInstrument b;
+    ASSERT_TRUE (b.started);
+    b.rig.setParameter ("pattern_select", 3.0f);
+    b.rig.setParameter ("seq_bpm", 97.0f);
+    b.tick();
+
+    std::atomic<bool> done { false };
+    std::atomic<int> sent { 0 };
+    const int port = b.p().patternLink.getPort();
+
+    std::thread flood ([&]
+    {
+        RawPeer raw;
+        juce::Random random (7);
+        char bytes[300];
+
+        while (! done.load())
+        {
+            const int size = 1 + random.nextInt ((int) sizeof (bytes) - 1);
+
+            for (int k = 0; k < size; ++k)
+                bytes[k] = (char) random.nextInt (256);
+
+            std::memcpy (bytes, "ZEDIVAVAVAD 1 ", (size_t) juce::jmin (size, 14));
+            raw.send (port, bytes, size);
+            sent.fetch_add (1);
+        }
+    });
+
+    // The audio thread never touches the link: blocks rendered meanwhile
+    // neither allocate nor lock.
+    for (int block = 0; block < 200; ++block)
+    {
+        AllocationCounter allocations;
+        LockCounter locks;
+        b.rig.processBlock();
+        EXPECT_EQ (allocations.allocations(), 0u);
+        EXPECT_EQ (locks.locks(), 0u);
+
+        if (block % 20 == 0)
+            b.p().timerCallback();
+    }
+
+    ASSERT_TRUE (waitUntil ([&] { return b.p().patternLink.droppedDatagrams.load() > 1000; }, 20000));
+    done.store (true);
+    flood.join();
+
+    b.tick();
+    EXPECT_EQ (b.p().patternLink.acceptedDatagrams.load(), 0u);
+    EXPECT_EQ (b.rig.rawValue ("pattern_select"), 3.0f);
+    EXPECT_FLOAT_EQ (b.rig.rawValue ("seq_bpm"), 97.0f);
+    EXPECT_FALSE (b.p().sequencer.internalPlaying.load());
 }
 
 } // namespace zanto::test
