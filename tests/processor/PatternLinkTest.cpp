@@ -556,8 +556,11 @@ TEST_F (PatternLinkTest, PlayAndStopDriveTheTransportUnlessAHostDoes)
         { "VST3 plug-in", juce::AudioProcessor::wrapperType_VST3, false },
     };
 
-    PatternLink sender;
-    ASSERT_TRUE (sender.start());
+    // The transport senders of the song player and the panel go through the
+    // instrument's own link; a never hears its own messages.
+    LinkedInstrument a;
+    ASSERT_TRUE (a.started);
+    auto& sender = a.p().patternLink;
 
     for (const auto& c : cases)
     {
@@ -589,6 +592,9 @@ TEST_F (PatternLinkTest, PlayAndStopDriveTheTransportUnlessAHostDoes)
         EXPECT_EQ (b.p().patternLink.pendingPlay.load(), -1);
         EXPECT_EQ (sender.acceptedDatagrams.load(), before);
     }
+
+    EXPECT_EQ (sender.acceptedDatagrams.load(), 0u);
+    EXPECT_FALSE (a.p().sequencer.internalPlaying.load());
 }
 
 TEST_F (PatternLinkTest, AJunkFloodNeitherChangesTheInstrumentNorReachesItsAudioThread)
