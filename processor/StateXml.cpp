@@ -130,6 +130,10 @@ std::unique_ptr<juce::XmlElement> ZantoAudioProcessor::readStateChunk (const voi
 
 void ZantoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // A Linux host calls this from its own thread while the framework runs
+    // the 30 ms timer on the plug-in's message thread: the lock serialises
+    // the two (it costs nothing when the caller is the message thread).
+    const juce::MessageManagerLock messageLock;
     auto xml = createStateXml();
 
     if (xml == nullptr)
@@ -149,6 +153,8 @@ void ZantoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZantoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // Restoring rebuilds machines and patterns that the timer also touches.
+    const juce::MessageManagerLock messageLock;
     auto xml = readStateChunk (data, sizeInBytes);
 
     // A chunk that is not a state changes nothing, its flags included.

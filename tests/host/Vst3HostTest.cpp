@@ -493,17 +493,6 @@ TEST_F (Vst3Host, NotesLandOnTheirSamplesWhileTheTransportRuns)
 // and a host has no other way to fill one).
 TEST_F (Vst3Host, PlaysTheStepsOfARestoredSessionInTimeWithTheHostTransport)
 {
-   #if defined (__SANITIZE_THREAD__)
-    // On Linux, until a host attaches its run loop through an open editor,
-    // the framework runs the plug-in's messages (its 30 ms timer) on a
-    // thread of its own, while the host calls setState from its thread: the
-    // state restore then races with the timer's machine updates, and
-    // ThreadSanitizer rightly says so. The processor has to serialise the
-    // two (for example with a juce::MessageManagerLock in its state calls);
-    // until it does, this test runs in the other builds only.
-    GTEST_SKIP() << "state restore races with the plug-in's timer thread under a Linux VST3 host";
-   #endif
-
     const int steps[] = { 0, 2, 5, 9, 14 };
     juce::MemoryBlock chunk;
 
