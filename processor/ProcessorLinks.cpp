@@ -141,6 +141,24 @@ void ZantoAudioProcessor::setAbletonLinkEnabled (bool on)
     abletonLink.setEnabled (on);
 }
 
+// A state's Ableton flag changes only when it differs; the tempo-sync
+// countdown follows it, and the session runs only in the standalone.
+void ZantoAudioProcessor::applyAbletonSyncFlag (bool on)
+{
+    if (on == abletonSync.load())
+        return;
+
+    if (isStandalone())
+    {
+        setAbletonLinkEnabled (on);
+        return;
+    }
+
+    abletonSync.store (on);
+    tempoSyncCountdown = on ? kTempoSyncTicks : 0;
+    abletonLink.setEnabled (false);
+}
+
 void ZantoAudioProcessor::syncAbletonTempo()
 {
     if (! abletonSync.load() || ! isStandalone() || seqBpmRaw == nullptr)

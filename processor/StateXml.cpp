@@ -382,18 +382,13 @@ void ZantoAudioProcessor::readKeyLearnXml (const juce::XmlElement&) {}
 void ZantoAudioProcessor::clearUndoHistory() {}
 
 // The instance link: on, the last sent pattern and tempo follow the state
-// and the link starts; off, it stops.
-bool ZantoAudioProcessor::instanceLinkOn() const { return false; }
-void ZantoAudioProcessor::applyInstanceLinkFlag (bool) {}
+// and the link starts; off, it stops. The Ableton flag is applied with the
+// links' own code.
+bool ZantoAudioProcessor::instanceLinkOn() const { return instanceLinkEnabled; }
 
-// Ableton Link: the flag changes only when it differs; the tempo-sync
-// countdown and the session (standalone only) follow it.
-void ZantoAudioProcessor::applyAbletonSyncFlag (bool on)
+void ZantoAudioProcessor::applyInstanceLinkFlag (bool on)
 {
-    if (on == abletonSync.load())
-        return;
-
-    abletonSync.store (on);
+    setLinkEnabled (on);
 }
 
 } // namespace zanto

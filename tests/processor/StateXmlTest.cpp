@@ -377,6 +377,35 @@ TEST (StateXml, HostChunkCarriesTheFacadeAndAbletonFlags)
     EXPECT_FALSE (other.processor->abletonSync.load());
 }
 
+/** A chunk saved with the instance link on restores with the link running;
+    one saved after it was switched off carries no flag and stops it. */
+TEST (StateXml, HostChunkCarriesTheInstanceLinkFlag)
+{
+    ProcessorRig rig;
+    auto& p = *rig.processor;
+    ASSERT_TRUE (p.setLinkEnabled (true));
+    const auto withLink = chunkOf (p);
+
+    auto xml = ZantoAudioProcessor::readStateChunk (withLink.getData(), (int) withLink.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("link"), 1);
+
+    ProcessorRig other;
+    restore (*other.processor, withLink);
+    EXPECT_TRUE (other.processor->instanceLinkEnabled);
+    EXPECT_TRUE (other.processor->patternLink.isRunning());
+
+    p.setLinkEnabled (false);
+    const auto withoutLink = chunkOf (p);
+    xml = ZantoAudioProcessor::readStateChunk (withoutLink.getData(), (int) withoutLink.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (xml->hasAttribute ("link"));
+
+    restore (*other.processor, withoutLink);
+    EXPECT_FALSE (other.processor->instanceLinkEnabled);
+    EXPECT_FALSE (other.processor->patternLink.isRunning());
+}
+
 /** Mutated valid chunks: never a crash, always a consistent processor. */
 TEST (StateXml, FuzzedChunksLeaveAConsistentProcessor)
 {
