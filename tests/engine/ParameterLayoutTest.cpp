@@ -1,5 +1,7 @@
 #include "engine/ParameterLayout.h"
 
+#include "support/LayoutHost.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,35 +12,7 @@ namespace
 {
 const juce::String emDash = juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
 
-// The smallest processor that can own a parameter tree, holding the machine
-// choices before the tree as the real processor does.
-class HostedLayout final : public juce::AudioProcessor
-{
-public:
-    HostedLayout() : juce::AudioProcessor (BusesProperties()) {}
-
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "LayoutHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    std::array<std::atomic<int>, 6> machineChoice { { 0, 0, 0, 0, 0, 0 } };
-    juce::AudioProcessorValueTreeState tree { *this, nullptr, "LAYOUT", createParameterLayout (machineChoice) };
-};
+using HostedLayout = test::LayoutHost;
 
 class ParameterLayoutTest : public ::testing::Test
 {

@@ -7,6 +7,7 @@
 #include "engine/ParameterLayout.h"
 #include "engine/StageMath.h"
 #include "engine/TrackChain.h"
+#include "support/LayoutHost.h"
 #include "support/Analysis.h"
 #include "support/TrackRender.h"
 
@@ -73,35 +74,7 @@ TEST (TrackSlotValues, NormalisedValuesRoundTrip)
     EXPECT_EQ (normaliseTrackParam (13, 300.0f), 1.0f);
 }
 
-//==============================================================================
-// The smallest processor that owns the real host parameter tree.
-class HostedTree final : public juce::AudioProcessor
-{
-public:
-    HostedTree() : juce::AudioProcessor (BusesProperties()) {}
-
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "TrackChainHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    std::array<std::atomic<int>, 6> machineChoice { { 0, 0, 0, 0, 0, 0 } };
-    juce::AudioProcessorValueTreeState tree { *this, nullptr, "ZANTO", createParameterLayout (machineChoice) };
-};
+using HostedTree = test::LayoutHost;
 
 TEST (TrackParamBinding, EveryTrackBindsItsOwnHostParameters)
 {

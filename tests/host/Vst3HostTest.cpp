@@ -3,6 +3,7 @@
 // transport, and listened to on its buses.
 
 #include "HostedPlugin.h"
+#include "support/LayoutHost.h"
 #include "support/Analysis.h"
 
 #include "engine/ParamSlots.h"
@@ -29,35 +30,7 @@ constexpr int kBlock = 256;
 constexpr float kSilence = 1.0e-6f;   // what an idle output may hold
 constexpr float kSounding = 1.0e-2f;  // the peak of a plainly audible note
 
-/** Our own parameter layout, built the way the processor builds it, as the
-    reference for what the host must see. */
-class ReferenceLayout final : public juce::AudioProcessor
-{
-public:
-    ReferenceLayout() : juce::AudioProcessor (BusesProperties()) {}
-
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "Reference"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    std::array<std::atomic<int>, 6> machineChoice { { 0, 0, 0, 0, 0, 0 } };
-    juce::AudioProcessorValueTreeState tree { *this, nullptr, "REFERENCE", createParameterLayout (machineChoice) };
-};
+using ReferenceLayout = test::LayoutHost;
 
 bool allFinite (const HostedAudio& audio)
 {
