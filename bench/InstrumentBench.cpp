@@ -54,21 +54,25 @@ std::unique_ptr<zanto::Motif> busyPattern()
     return pattern;
 }
 
-/** The whole instrument as a host runs it: ZantoAudioProcessor with six
-    tracks on six different machines, the internal transport playing a busy
+/** The whole instrument as a host runs it: ZantoAudioProcessor with its six
+    tracks on the given machines (and, when synthKnob2 is not negative, every
+    track's second SYNTH knob at that value), the internal transport playing a busy
     pattern at 120 BPM, rendered in blocks of 256 at 48 kHz. Reports the
     real-time factor (processing time over the audio's duration: below 1 is
     faster than real time; the per-core budget) and nanoseconds per output
     sample (one stereo frame of the main bus, all six tracks included). */
-void sixTracksWithSequencer (benchmark::State& state)
+void runInstrument (benchmark::State& state, const int (&machines)[kTracks], float synthKnob2, bool mustSound)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     auto processor = std::make_unique<zanto::ZantoAudioProcessor>();
 
     for (int t = 0; t < kTracks; ++t)
     {
-        setParameter (*processor, zanto::trackMachineId (t), (float) kMachines[t]);
+        setParameter (*processor, zanto::trackMachineId (t), (float) machines[t]);
         setParameter (*processor, zanto::paramIdDsnd (t), 30.0f);
+
+        if (synthKnob2 >= 0.0f)
+            setParameter (*processor, zanto::synthParamId (t, 1), synthKnob2);
     }
 
     processor->prepareToPlay (kSampleRate, kBlockSize);
@@ -83,7 +87,7 @@ void sixTracksWithSequencer (benchmark::State& state)
 
     for (int t = 0; t < kTracks; ++t)
     {
-        if (processor->mixer.chains[(size_t) t].machineIndex.load() != kMachines[t])
+        if (processor->mixer.chains[(size_t) t].machineIndex.load() != machines[t])
         {
             state.SkipWithError ("a track did not take its machine");
             return;
@@ -102,7 +106,7 @@ void sixTracksWithSequencer (benchmark::State& state)
         loudest = std::max (loudest, buffer.getMagnitude (0, 0, kBlockSize));
     }
 
-    if (! (loudest > 1.0e-3f))
+    if (mustSound && ! (loudest > 1.0e-3f))
     {
         state.SkipWithError ("the pattern does not sound");
         return;
@@ -126,6 +130,22 @@ void sixTracksWithSequencer (benchmark::State& state)
     state.counters["realtime_factor"] = audioSeconds > 0.0 ? elapsed.count() / audioSeconds : 0.0;
     state.counters["ns_per_sample"] = samples > 0.0 ? elapsed.count() * 1.0e9 / samples : 0.0;
 }
+
+/** Six different machines: subtractive, FM, wavetable, drums, chip, reverb. */
+void sixTracksWithSequencer (benchmark::State& state)
+{
+    runInstrument (state, kMachines, -1.0f, true);
+}
+
+/** The heaviest case: six VO-ROM tracks in vocoder mode (MODE 127, VOCO),
+    each analysing the track before it through its 20 bands. */
+void sixVoRomVocoders (benchmark::State& state)
+{
+    static constexpr int voRom = 24;
+    static constexpr int vocoders[kTracks] = { voRom, voRom, voRom, voRom, voRom, voRom };
+    runInstrument (state, vocoders, 127.0f, false);
+}
 } // namespace
 
+BENCHMARK (sixVoRomVocoders)->Name ("Instrument/sixVoRomVocoders")->Unit (benchmark::kMicrosecond);
 BENCHMARK (sixTracksWithSequencer)->Name ("Instrument/sixTracksWithSequencer")->Unit (benchmark::kMicrosecond);
