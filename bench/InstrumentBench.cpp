@@ -2,16 +2,19 @@
 
 #include "engine/ParamSlots.h"
 
+#include "BenchTiming.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 
 namespace
 {
+namespace bench = zanto::bench;
+
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 256;
 constexpr int kTracks = zanto::kNumTracks;
@@ -112,23 +115,12 @@ void runInstrument (benchmark::State& state, const int (&machines)[kTracks], flo
         return;
     }
 
-    const auto started = std::chrono::steady_clock::now();
-
-    for (auto _ : state)
+    bench::timeBlocks (state, kBlockSize, [&]
     {
         processor->processBlock (buffer, midi);
 
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        benchmark::ClobberMemory();
-    }
-
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-    const double samples = (double) state.iterations() * kBlockSize;
-    const double audioSeconds = samples / kSampleRate;
-
-    state.SetItemsProcessed ((int64_t) samples);
-    state.counters["realtime_factor"] = audioSeconds > 0.0 ? elapsed.count() / audioSeconds : 0.0;
-    state.counters["ns_per_sample"] = samples > 0.0 ? elapsed.count() * 1.0e9 / samples : 0.0;
+    }, kSampleRate);
 }
 
 /** Six different machines: subtractive, FM, wavetable, drums, chip, reverb. */

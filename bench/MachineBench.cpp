@@ -26,16 +26,19 @@
 #include "engine/machines/VoRom.h"
 #include "engine/machines/VoVo6.h"
 
+#include "BenchTiming.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
 namespace
 {
+namespace bench = zanto::bench;
+
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 256;
 constexpr float kNoteHz = 220.0f; // note 57, a sustained A3
@@ -53,9 +56,7 @@ void renderSustained (benchmark::State& state, zanto::Machine& machine, const st
         machine.setParam (k, knobs[(size_t) k]);
     machine.noteOn (kNoteHz, 1.0f);
 
-    const auto started = std::chrono::steady_clock::now();
-
-    for (auto _ : state)
+    bench::timeBlocks (state, kBlockSize, [&]
     {
         for (int k = 0; k < 8; ++k)
             machine.setParam (k, knobs[(size_t) k]);
@@ -67,14 +68,7 @@ void renderSustained (benchmark::State& state, zanto::Machine& machine, const st
 
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
-        benchmark::ClobberMemory();
-    }
-
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - started;
-    const double samples = (double) state.iterations() * kBlockSize;
-
-    state.SetItemsProcessed ((int64_t) samples);
-    state.counters["ns_per_sample"] = samples > 0.0 ? elapsed.count() / samples : 0.0;
+    });
 }
 
 // Every oscillator sounding, with a moderate spread: the machines' heaviest steady case.
@@ -176,9 +170,7 @@ void dpBbox (benchmark::State& state)
     machine.setNote (59);
     machine.noteOn (kNoteHz, 1.0f);
 
-    const auto started = std::chrono::steady_clock::now();
-
-    for (auto _ : state)
+    bench::timeBlocks (state, kBlockSize, [&]
     {
         for (int k = 0; k < 8; ++k)
             machine.setParam (k, knobs[(size_t) k]);
@@ -190,14 +182,7 @@ void dpBbox (benchmark::State& state)
 
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
-        benchmark::ClobberMemory();
-    }
-
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - started;
-    const double samples = (double) state.iterations() * kBlockSize;
-
-    state.SetItemsProcessed ((int64_t) samples);
-    state.counters["ns_per_sample"] = samples > 0.0 ? elapsed.count() / samples : 0.0;
+    });
 }
 
 // The effects process a steady stereo noise input, as an effect track does
@@ -222,9 +207,7 @@ void processSustained (benchmark::State& state, zanto::Machine& machine, const s
         machine.setParam (k, knobs[(size_t) k]);
     machine.noteOn (kNoteHz, 1.0f);
 
-    const auto started = std::chrono::steady_clock::now();
-
-    for (auto _ : state)
+    bench::timeBlocks (state, kBlockSize, [&]
     {
         for (int k = 0; k < 8; ++k)
             machine.setParam (k, knobs[(size_t) k]);
@@ -233,14 +216,7 @@ void processSustained (benchmark::State& state, zanto::Machine& machine, const s
 
         benchmark::DoNotOptimize (outLeft.data());
         benchmark::DoNotOptimize (outRight.data());
-        benchmark::ClobberMemory();
-    }
-
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - started;
-    const double samples = (double) state.iterations() * kBlockSize;
-
-    state.SetItemsProcessed ((int64_t) samples);
-    state.counters["ns_per_sample"] = samples > 0.0 ? elapsed.count() / samples : 0.0;
+    });
 }
 
 // The registry defaults: the effects as a new track plays them.
@@ -325,9 +301,7 @@ void renderWithInput (benchmark::State& state, zanto::Machine& machine, const st
         machine.setParam (k, knobs[(size_t) k]);
     machine.noteOn (kNoteHz, 1.0f);
 
-    const auto started = std::chrono::steady_clock::now();
-
-    for (auto _ : state)
+    bench::timeBlocks (state, kBlockSize, [&]
     {
         for (int k = 0; k < 8; ++k)
             machine.setParam (k, knobs[(size_t) k]);
@@ -337,14 +311,7 @@ void renderWithInput (benchmark::State& state, zanto::Machine& machine, const st
         machine.render (out.data(), kBlockSize);
 
         benchmark::DoNotOptimize (out.data());
-        benchmark::ClobberMemory();
-    }
-
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - started;
-    const double samples = (double) state.iterations() * kBlockSize;
-
-    state.SetItemsProcessed ((int64_t) samples);
-    state.counters["ns_per_sample"] = samples > 0.0 ? elapsed.count() / samples : 0.0;
+    });
 }
 
 void voRomTable (benchmark::State& state)
@@ -414,9 +381,7 @@ void sixVocoderTracks (benchmark::State& state)
         mixer.chains[(size_t) t].noteOn (40 + 5 * t, 0.9f, true, true, true);
 
     std::vector<float> left ((size_t) kBlockSize), right ((size_t) kBlockSize);
-    const auto started = std::chrono::steady_clock::now();
-
-    for (auto _ : state)
+    bench::timeBlocks (state, kBlockSize, [&]
     {
         std::fill (left.begin(), left.end(), 0.0f);
         std::fill (right.begin(), right.end(), 0.0f);
@@ -424,15 +389,7 @@ void sixVocoderTracks (benchmark::State& state)
 
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
-        benchmark::ClobberMemory();
-    }
-
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-    const double samples = (double) state.iterations() * kBlockSize;
-
-    state.SetItemsProcessed ((int64_t) samples);
-    state.counters["ns_per_sample"] = samples > 0.0 ? elapsed.count() * 1.0e9 / samples : 0.0;
-    state.counters["realtime_factor"] = samples > 0.0 ? elapsed.count() / (samples / kSampleRate) : 0.0;
+    }, kSampleRate);
 }
 } // namespace
 

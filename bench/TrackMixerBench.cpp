@@ -1,16 +1,19 @@
 #include "engine/TrackMixer.h"
 #include "engine/machines/MachineRegistry.h"
 
+#include "BenchTiming.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
 namespace
 {
+namespace bench = zanto::bench;
+
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 256;
 constexpr int kTracks = zanto::TrackMixer::kNumTracks;
@@ -81,9 +84,7 @@ void sixSwTracks (benchmark::State& state)
         mixer.chains[(size_t) t].noteOn (45 + 4 * t, 0.9f, true, true, true);
 
     std::vector<float> left ((size_t) kBlockSize), right ((size_t) kBlockSize);
-    const auto started = std::chrono::steady_clock::now();
-
-    for (auto _ : state)
+    bench::timeBlocks (state, kBlockSize, [&]
     {
         std::fill (left.begin(), left.end(), 0.0f);
         std::fill (right.begin(), right.end(), 0.0f);
@@ -91,14 +92,7 @@ void sixSwTracks (benchmark::State& state)
 
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
-        benchmark::ClobberMemory();
-    }
-
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - started;
-    const double samples = (double) state.iterations() * kBlockSize;
-
-    state.SetItemsProcessed ((int64_t) samples);
-    state.counters["ns_per_sample"] = samples > 0.0 ? elapsed.count() / samples : 0.0;
+    });
 }
 } // namespace
 
