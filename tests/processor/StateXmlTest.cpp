@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -336,9 +337,20 @@ TEST (StateXml, RestoringAStateWritesNoUserFile)
 {
     // The test binary runs with HOME in the build tree; elsewhere the real
     // home is too large (and too busy) to compare.
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    if (! home.getFileName().contains ("test-home"))
+    const auto testHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    if (! testHome.getFileName().contains ("test-home"))
         GTEST_SKIP() << "HOME is not the test home";
+
+    // Other tests of the suite run at the same time in the shared test home
+    // (a running instance link writes its port file there), so this test
+    // watches a home of its own. Each test runs in a process of its own.
+    const auto home = testHome.getChildFile ("state-no-write-" + juce::String (juce::Time::currentTimeMillis()));
+    ASSERT_TRUE (home.createDirectory());
+    const juce::String homePath = home.getFullPathName();
+    setenv ("HOME", homePath.toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", (homePath + "/.config").toRawUTF8(), 1);
+    setenv ("XDG_DATA_HOME", (homePath + "/.local/share").toRawUTF8(), 1);
+    ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userHomeDirectory), home);
 
     ProcessorRig rig;
     const auto before = filesUnder (home);
@@ -349,6 +361,7 @@ TEST (StateXml, RestoringAStateWritesNoUserFile)
     restore (*rig.processor, chunkOf (*rig.processor));
 
     EXPECT_EQ (filesUnder (home), before);
+    home.deleteRecursively();
 }
 
 TEST (StateXml, HostChunkCarriesTheFacadeAndAbletonFlags)
