@@ -6,6 +6,7 @@
 #include "support/Analysis.h"
 #include "support/CountingAllocator.h"
 #include "support/Render.h"
+#include "support/ToneAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -94,23 +95,6 @@ test::Audio renderKind (Kind kind, float frequencyHz, const std::array<float, 8>
 {
     auto machine = makeMachine (kind);
     return test::renderMachine (*machine, makeSpec (kind, frequencyHz, knobs, numSamples));
-}
-
-float tunedPitch (float frequencyHz, float tuneKnob)
-{
-    const float b = std::min (1.0f, (tuneKnob - 64.0f) / 64.0f);
-    return frequencyHz * std::pow (2.0f, b * 100.0f / 1200.0f);
-}
-
-/** Amplitude of the sinusoid at hz in x[start, start + count), by correlation;
-    exact for a whole number of cycles. */
-double amplitudeAt (const std::vector<float>& x, int start, int count, double hz)
-{
-    std::complex<double> sum;
-    const double w = 2.0 * M_PI * hz / kRate;
-    for (int i = 0; i < count; ++i)
-        sum += (double) x[(size_t) (start + i)] * std::polar (1.0, -w * i);
-    return 2.0 * std::abs (sum) / count;
 }
 
 /** Strongest spectral magnitude within a few bins of hz, over the last 65536 samples. */
@@ -215,7 +199,7 @@ TEST (DpMachines, PitchFollowsNoteAndTune)
                 auto knobs = sineKnobs (kind);
                 knobs[7] = tune;
                 const float hz = test::noteToHz ((float) note);
-                const double expected = tunedPitch (hz, tune);
+                const double expected = test::tunedPitch (hz, tune);
 
                 const auto audio = renderKind (kind, hz, knobs, kSettledSamples);
                 const double measured = test::estimateFundamental (audio.left, kRate, 0.8 * expected, 1.25 * expected);
@@ -236,7 +220,7 @@ TEST (DpMachines, WaveZeroIsAHalfAmplitudeSine)
             auto knobs = sineKnobs (kind);
             knobs[7] = 100.0f;
             const float hz = test::noteToHz (note);
-            const double f = tunedPitch (hz, knobs[7]);
+            const double f = test::tunedPitch (hz, knobs[7]);
             const auto audio = renderKind (kind, hz, knobs, kSettledSamples);
 
             EXPECT_NEAR (test::peak (audio.left, 4096), 0.5f, 0.002f) << kindName (kind) << " note " << note;
@@ -515,8 +499,8 @@ TEST (DpDdrw, MixWeighsTheOscillatorsAndWidthTunesB)
         const auto audio = renderKind (Kind::morph, 187.5f, knobs, 46080);
         const double m = mix / 127.0;
 
-        EXPECT_NEAR (amplitudeAt (audio.left, 0, 46080, 187.5), 0.5 * (1.0 - m), 1.0e-3) << "MIX " << mix;
-        EXPECT_NEAR (amplitudeAt (audio.left, 0, 46080, 750.0), 0.5 * m, 1.0e-3) << "MIX " << mix;
+        EXPECT_NEAR (test::toneAmplitude (audio.left, 0, 46080, 187.5, kRate), 0.5 * (1.0 - m), 1.0e-3) << "MIX " << mix;
+        EXPECT_NEAR (test::toneAmplitude (audio.left, 0, 46080, 750.0, kRate), 0.5 * m, 1.0e-3) << "MIX " << mix;
     }
 
     // B's pitch: unison to two octaves up, on a square law.

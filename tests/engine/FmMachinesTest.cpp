@@ -149,11 +149,6 @@ double distortionAndNoiseDb (const std::vector<float>& x, double f0)
     return 10.0 * std::log10 (std::max (total - fundamental, 1.0e-300) / fundamental);
 }
 
-float tunedPitch (float frequencyHz, float tuneKnob)
-{
-    const float b = std::min (1.0f, (tuneKnob - 64.0f) / 64.0f);
-    return frequencyHz * std::pow (2.0f, b * 100.0f / 1200.0f);
-}
 } // namespace
 
 //==============================================================================
@@ -199,7 +194,7 @@ TEST (FmMachines, PureCarrierIsASineAtTheTunedFrequency)
                 auto knobs = pureKnobs (kind);
                 knobs[7] = tune;
                 const float hz = test::noteToHz ((float) note);
-                const double expected = tunedPitch (hz, tune);
+                const double expected = test::tunedPitch (hz, tune);
 
                 const auto x = renderKind (kind, hz, knobs, kSettledSamples);
                 const double measured = test::estimateFundamental (x, kRate, 0.8 * expected, 1.25 * expected);
@@ -239,7 +234,7 @@ TEST (FmMachines, ModulatedPatchesStayInTune)
 
     for (const auto& c : cases)
     {
-        const double f0 = tunedPitch (hz, c.knobs[7]);
+        const double f0 = test::tunedPitch (hz, c.knobs[7]);
         const auto x = renderKind (c.kind, hz, c.knobs, kSettledSamples);
         EXPECT_LT (test::inharmonicLevelDb (x, kRate, f0, 65536, 20000.0), -60.0) << kindName (c.kind);
         EXPECT_GT (test::rms (x), 0.1f) << kindName (c.kind);

@@ -181,12 +181,6 @@ double levelAt (const std::vector<float>& x, double hz)
     return best;
 }
 
-float tunedPitch (float frequencyHz, float tuneKnob)
-{
-    const float b = std::min (1.0f, (tuneKnob - 64.0f) / 64.0f);
-    return frequencyHz * std::pow (2.0f, b * 100.0f / 1200.0f);
-}
-
 /** MFRQ knob value that puts the modulator at ratio times the note. */
 float mfrqFor (double ratio) { return (float) (64.0 + 64.0 * std::log2 (ratio) / 3.0); }
 
@@ -273,7 +267,7 @@ TEST (SidMachine, PitchedWavesPlayTheTunedFrequency)
                     auto knobs = plainKnobs (wave);
                     knobs[kTune] = tune;
                     const float hz = test::noteToHz ((float) note);
-                    const double expected = tunedPitch (hz, tune);
+                    const double expected = test::tunedPitch (hz, tune);
 
                     const auto out = renderSid (variant.config, hz, knobs, 65536 + 4096);
                     const double measured = test::estimateFundamental (out, kRate, 0.8 * expected, 1.25 * expected);

@@ -116,12 +116,6 @@ std::vector<float> naiveSaw (float frequencyHz, int numSamples)
     return x;
 }
 
-float tunedPitch (float frequencyHz, float tuneKnob)
-{
-    const float b = std::min (1.0f, (tuneKnob - 64.0f) / 64.0f);
-    return frequencyHz * std::pow (2.0f, b * 100.0f / 1200.0f);
-}
-
 const Kind kAllKinds[] = { Kind::saw, Kind::pulse, Kind::ens };
 } // namespace
 
@@ -138,7 +132,7 @@ TEST (SwMachines, FundamentalFollowsNoteAndTune)
                 auto knobs = plainKnobs (kind);
                 knobs[7] = tune;
                 const float hz = test::noteToHz ((float) note);
-                const double expected = tunedPitch (hz, tune);
+                const double expected = test::tunedPitch (hz, tune);
 
                 const auto audio = renderKind (kind, hz, knobs, kSettledSamples);
                 const double measured = test::estimateFundamental (audio.left, kRate, 0.8 * expected, 1.25 * expected);

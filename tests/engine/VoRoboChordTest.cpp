@@ -11,6 +11,7 @@
 #include "support/CountingAllocator.h"
 #include "support/Render.h"
 #include "support/SpectralPeaks.h"
+#include "support/ToneAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -181,8 +182,8 @@ TEST (VoRobo, TubeIsACombWithUnityPeaksAtFullAmount)
         const auto wet = renderNote (robo, roboKnobs (kTabl, kTube, 127.0f), c.hz, numSamples);
         const auto dry = renderNote (rom, innerRomKnobs (roboKnobs (kTabl, kTube, 0.0f)), c.hz, numSamples);
 
-        const double wetLevel = test::sineAmplitude (wet, numSamples - kWindow, kWindow, c.hz, kRate);
-        const double dryLevel = test::sineAmplitude (dry, numSamples - kWindow, kWindow, c.hz, kRate);
+        const double wetLevel = test::toneAmplitude (wet, numSamples - kWindow, kWindow, c.hz, kRate);
+        const double dryLevel = test::toneAmplitude (dry, numSamples - kWindow, kWindow, c.hz, kRate);
 
         EXPECT_NEAR (wetLevel / dryLevel, c.gain, 0.01 * c.gain) << c.hz << " Hz";
     }

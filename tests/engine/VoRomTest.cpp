@@ -11,6 +11,7 @@
 #include "support/CountingAllocator.h"
 #include "support/Render.h"
 #include "support/SpectralPeaks.h"
+#include "support/ToneAnalysis.h"
 #include "support/TrackRender.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ std::vector<double> harmonicsDb (const std::vector<float>& x, int start, int siz
 {
     std::vector<double> db;
     for (int k = 1; k <= count; ++k)
-        db.push_back (test::toDb (test::sineAmplitude (x, start, size, k * f0, kRate)));
+        db.push_back (test::toDb (test::toneAmplitude (x, start, size, k * f0, kRate)));
     return db;
 }
 

@@ -13,6 +13,12 @@ float noteToHz (float midiNote)
     return 440.0f * std::pow (2.0f, (midiNote - 69.0f) / 12.0f);
 }
 
+float tunedPitch (float frequencyHz, float tuneKnob)
+{
+    const float b = std::min (1.0f, (tuneKnob - 64.0f) / 64.0f);
+    return frequencyHz * std::pow (2.0f, b * 100.0f / 1200.0f);
+}
+
 Audio continueMachine (Machine& machine, const MachineRender& spec, int numSamples)
 {
     Audio audio;

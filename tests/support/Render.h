@@ -45,4 +45,9 @@ Audio continueMachine (Machine& machine, const MachineRender& spec, int numSampl
 /** 440 * 2^((note - 69) / 12). */
 float noteToHz (float midiNote);
 
+/** The pitch a TUNE knob (bipolar, 64 centre) should give: up to a semitone
+    down at 0 and just under one up at 127. Written out here, not taken from
+    the engine, so the machines are checked against an independent reference. */
+float tunedPitch (float frequencyHz, float tuneKnob);
+
 } // namespace zanto::test

@@ -74,21 +74,4 @@ inline std::vector<SpectralLine> spectralLines (const std::vector<float>& x, dou
     return lines;
 }
 
-/** Amplitude of the sinusoid at hz in x[start .. start + size), by one DFT
-    bin: exact when the window holds whole cycles of every component. */
-inline double sineAmplitude (const std::vector<float>& x, int start, int size, double hz, double sampleRate)
-{
-    double re = 0.0, im = 0.0;
-    const double w = 2.0 * M_PI * hz / sampleRate;
-
-    for (int i = 0; i < size; ++i)
-    {
-        const double v = x[(size_t) (start + i)];
-        re += v * std::cos (w * i);
-        im -= v * std::sin (w * i);
-    }
-
-    return 2.0 * std::sqrt (re * re + im * im) / size;
-}
-
 } // namespace zanto::test
