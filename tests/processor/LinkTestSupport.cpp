@@ -10,30 +10,6 @@ extern char** environ;
 namespace zanto::test
 {
 
-ScopedLinkHome::ScopedLinkHome()
-{
-    if (const char* value = std::getenv ("HOME"))
-    {
-        hadHome = true;
-        previousHome = value;
-    }
-
-    home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getNonexistentChildFile ("zanto-link-home", "", false);
-    home.createDirectory();
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-}
-
-ScopedLinkHome::~ScopedLinkHome()
-{
-    if (hadHome)
-        ::setenv ("HOME", previousHome.toRawUTF8(), 1);
-    else
-        ::unsetenv ("HOME");
-
-    home.deleteRecursively();
-}
-
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;

@@ -2,26 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include "support/ScopedHome.h"
+
 #include <functional>
 
 namespace zanto::test
 {
 
-/** Points HOME at a fresh temporary folder while alive, so that the Link
-    folder (under the user application-data folder) belongs to this test
-    alone: links of tests running in parallel never see each other. */
-class ScopedLinkHome
-{
-public:
-    ScopedLinkHome();
-    ~ScopedLinkHome();
-
-    juce::File home;
-
-private:
-    juce::String previousHome;
-    bool hadHome = false;
-};
+/** Every link test has a Link folder of its own. */
+using ScopedLinkHome = ScopedHome;
 
 /** Polls until the condition holds or timeoutMs has passed. */
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
