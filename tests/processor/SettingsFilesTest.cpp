@@ -75,6 +75,6 @@ TEST (SettingsFiles, TrashKeepsClashingNamesApart)
     EXPECT_TRUE (trash.getChildFile ("Kit.xml").existsAsFile());
     const auto stamped = trash.findChildFiles (juce::File::findFiles, false, "Kit - *.xml");
     ASSERT_EQ (stamped.size(), 1);
-    EXPECT_TRUE (stamped[0].getFileName().matchesWildcard ("Kit - ????-??-?? ??????.xml", false));
+    EXPECT_TRUE (stamped[0].getFileName().matchesWildcard ("Kit - ????" "-??" "-?? ??????.xml", false));
     EXPECT_FALSE (SettingsFiles::moveToTrash (folder.getChildFile ("Missing.xml"), trash));
 }
