@@ -372,11 +372,7 @@ void ZantoAudioProcessor::readSongXml (const juce::XmlElement&) {}
 void ZantoAudioProcessor::writeMidiLearnXml (juce::XmlElement&) const {}
 void ZantoAudioProcessor::readMidiLearnXml (const juce::XmlElement&) {}
 
-// KEYLEARN, one per bound shortcut. Reading only happens while no
-// "Shortcuts.xml" exists, and writes that file once per element that binds
-// a key: the only user file a state may write.
-void ZantoAudioProcessor::writeKeyLearnXml (juce::XmlElement&) const {}
-void ZantoAudioProcessor::readKeyLearnXml (const juce::XmlElement&) {}
+// KEYLEARN: ProcessorShortcuts.cpp.
 
 // The undo and redo stacks and the pending checkpoint.
 void ZantoAudioProcessor::clearUndoHistory() {}

@@ -98,8 +98,10 @@ ZantoAudioProcessor::ZantoAudioProcessor()
     // PLAY and STOP of other instances reach the sequencer from the link's thread.
     patternLink.transportCallback = [this] (bool play, juce::int64 startNs) { onLinkTransport (play, startNs); };
 
-    // Then Shortcuts.xml, MidiLearn.xml and, for the first processor of the
-    // process, the factory content.
+    loadShortcuts();
+
+    // Then MidiLearn.xml and, for the first processor of the process, the
+    // factory content.
 }
 
 ZantoAudioProcessor::~ZantoAudioProcessor()

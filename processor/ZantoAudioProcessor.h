@@ -5,6 +5,8 @@
 #include "PatternLink.h"
 #include "TeteLink.h"
 #include "PatternLocks.h"
+#include "ShortcutTable.h"
+#include "SoundFiles.h"
 
 #include "engine/Banque.h"
 #include "engine/Motif.h"
@@ -444,6 +446,39 @@ public:
     // Written by prepareToPlay, read by the timer when it prepares machines.
     std::atomic<double> sampleRate { 48000.0 };
     std::atomic<int> blockSize { 512 };
+
+    //==============================================================================
+    // Keyboard shortcuts and track sounds (message thread).
+
+    /** The 32 key bindings, saved in "Shortcuts.xml" after every change. */
+    ShortcutTable shortcuts;
+
+    /** False in a processor built only to read files (the sound catalogue's):
+        it never writes a settings file, so listing sounds leaves the
+        user's files alone. */
+    bool writesSettingsFiles = true;
+
+    int getShortcutKey (const juce::String& control) const;
+    juce::String getShortcutControl (int code) const;
+    bool setShortcut (const juce::String& control, int code);   // false: empty control, code 0 or table full
+    void removeShortcut (const juce::String& control);
+    void setDefaultShortcuts();                                  // does not save
+    void resetShortcuts();
+    void loadShortcuts();
+    void saveShortcuts();
+
+    /** The sound of track 0..5 (clamped) from the present parameter values,
+        pattern-level locks included. */
+    std::unique_ptr<juce::XmlElement> createSoundXml (int track) const;
+
+    /** Puts a sound onto track 0..5 (any root tag): machine, parameters
+        (a slot the current pattern locks changes only its base value), bank
+        and FX input. */
+    void applySoundXml (int track, const juce::XmlElement& sound);
+    bool saveSound (int track, const juce::String& name);
+    bool loadSound (int track, const juce::String& name);
+    SoundCatalogue buildSoundCatalogue (int category);
+    bool applyCatalogueSound (int track, const SoundCatalogueEntry& entry);
 
 private:
     /** The main output, and in the plug-in the six per-track outputs. */
