@@ -107,7 +107,7 @@ struct Piste
     uint8_t arpActiveMode = 0;     // 0 off, 1 KEY, 2 SID, 3 ADD
     uint8_t arpOrder = 1;          // 1 UP, 2 DOWN, 3 CYCL, 4 RND
     uint8_t arpRange = 64;         // knob position, see arpOctaveCount
-    uint8_t arpJump = 0;           // 0..7
+    uint8_t arpJump = 0;           // 0..127, taken modulo the note count; the OJMP knob offers 0..7
     bool arpTrigAmp = true;
     bool arpTrigFilter = true;
     bool arpTrigLfo = true;

@@ -125,7 +125,31 @@ void ZantoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     // The arpeggiators restart on a transport start and let go of their
     // notes on a stop, at this edge.
-    prevRunning = sequencer.ranThisBlock.load();
+    const bool running = sequencer.ranThisBlock.load();
+
+    if (running != prevRunning)
+    {
+        const auto* current = sequencer.playingPattern.load();
+
+        for (int t = 0; t < kNumTracks; ++t)
+        {
+            const auto i = (size_t) t;
+
+            if (! running)
+            {
+                releaseArpSound (mixer.chains[i], arpSoundingNote[i]);
+
+                if (arpStepNote[i] >= 0 && current != nullptr)
+                    arpStates[i].removeNote (arpStepNote[i], current->tracks[i].arpActiveMode);
+
+                arpStepNote[i] = -1;
+            }
+
+            arpStates[i].resetPlayback();
+        }
+    }
+
+    prevRunning = running;
 
     const float hostBpm = hostTempo.load();
     const float cueBpm = sequencer.tempoOverride.load();
@@ -174,6 +198,20 @@ void ZantoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     // With the arpeggiators, a track whose arpeggiator is off lets go of its
     // arpeggiated note here.
+    if (pattern != nullptr)
+    {
+        for (int t = 0; t < kNumTracks; ++t)
+        {
+            const auto i = (size_t) t;
+
+            if (pattern->tracks[i].arpActiveMode != kArpOff)
+                continue;
+
+            arpStates[i].reset();
+            releaseArpSound (mixer.chains[i], arpSoundingNote[i]);
+            arpStepNote[i] = -1;
+        }
+    }
 
     drainKeyboardFifo();
 
@@ -228,6 +266,10 @@ void ZantoAudioProcessor::resetTransportState() noexcept
     for (int t = 0; t < kNumTracks; ++t)
     {
         const auto i = (size_t) t;
+        arpHeldNotes[i].clear();
+        arpStates[i].reset();
+        arpSoundingNote[i] = -1;
+        arpStepNote[i] = -1;
         liveHeldNotes[i].clear();
         lastStepNote[i] = -1;
         lastPlayedNote[i] = -1;

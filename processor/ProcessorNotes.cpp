@@ -148,6 +148,25 @@ void ZantoAudioProcessor::handleMidiInput (const juce::MidiMessage& message, boo
 
     // With the arpeggiators, a note for a track whose arpeggiator is on
     // feeds the arpeggiator here instead of sounding.
+    const auto* arpPattern = sequencer.playingPattern.load();
+    const int arpMode = arpPattern != nullptr ? arpPattern->tracks[t].arpActiveMode : 0;
+
+    if (isOn && arpMode != kArpOff && sequencer.ranThisBlock.load())
+    {
+        arpHeldNotes[t].add (note);
+        arpStates[t].addNote (note, arpMode);
+        return;
+    }
+
+    if (isOff && arpHeldNotes[t].contains (note))
+    {
+        arpHeldNotes[t].remove (note);
+        arpReleaseNote (track, note, arpMode);
+        return;
+    }
+
+    if (isOn)
+        arpHeldNotes[t].remove (note);
 
     auto& chain = mixer.chains[t];
 
@@ -182,11 +201,16 @@ void ZantoAudioProcessor::handleSequencerEvent (const StepEvent& event) noexcept
     if (track < 0 || track >= kNumTracks)
         return;
 
+    const auto t = (size_t) track;
+
     // Arpeggiator ticks belong to the arpeggiator alone.
     if (event.arpTick)
-        return;
+    {
+        if (const auto* playing = sequencer.playingPattern.load())
+            playArpTick (arpStates[t], playing->tracks[t], mixer.chains[t], arpSoundingNote[t]);
 
-    const auto t = (size_t) track;
+        return;
+    }
 
     // A note held on the track's MIDI channel silences its sequencer.
     if (liveHeldNotes[t].any())
@@ -201,6 +225,16 @@ void ZantoAudioProcessor::handleSequencerEvent (const StepEvent& event) noexcept
         // transposed one. With the arpeggiators, an arpeggiated track's step
         // note is released through its arpeggiator instead.
         const int note = event.note == lastStepNote[t] ? lastPlayedNote[t] : event.note;
+
+        if (pattern != nullptr && pattern->tracks[t].arpActiveMode != kArpOff)
+        {
+            if (arpStepNote[t] == note)
+                arpStepNote[t] = -1;
+
+            arpReleaseNote (track, note, pattern->tracks[t].arpActiveMode);
+            return;
+        }
+
         chain.noteOff (note, event.holdable);
         return;
     }
@@ -249,6 +283,17 @@ void ZantoAudioProcessor::handleSequencerEvent (const StepEvent& event) noexcept
 
     // With the arpeggiators, a step on a track whose arpeggiator is on
     // becomes an arpeggiator note here instead of sounding.
+    if (step != nullptr && step->trigAmp && pattern != nullptr && pattern->tracks[t].arpActiveMode != kArpOff)
+    {
+        const int mode = pattern->tracks[t].arpActiveMode;
+
+        if (arpStepNote[t] >= 0 && arpStepNote[t] != note)
+            arpReleaseNote (track, arpStepNote[t], mode);
+
+        arpStates[t].addNote (note, mode);
+        arpStepNote[t] = note;
+        return;
+    }
 
     if (step == nullptr)
         chain.noteOn (note, velocity, true, true, true);
