@@ -229,6 +229,15 @@ void ZantoAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlo
     }
 
     // The arpeggiators' notes and states are reset here too.
+    for (int t = 0; t < kNumTracks; ++t)
+    {
+        const auto i = (size_t) t;
+        arpStates[i].reset();
+        arpHeldNotes[i].clear();
+        arpSoundingNote[i] = -1;
+        arpStepNote[i] = -1;
+    }
+
     prevRunning = false;
 }
 

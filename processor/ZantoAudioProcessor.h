@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AbletonLinkState.h"
+#include "Arpeggiator.h"
 #include "FifoRecords.h"
 #include "PatternLink.h"
 #include "TeteLink.h"
@@ -479,6 +480,19 @@ public:
     bool loadSound (int track, const juce::String& name);
     SoundCatalogue buildSoundCatalogue (int category);
     bool applyCatalogueSound (int track, const SoundCatalogueEntry& entry);
+
+    //==============================================================================
+    // The six arpeggiators (audio thread). A track's arpeggiator settings live
+    // in its Piste; these are the running states and the notes they hold.
+
+    std::array<ArpState, kNumTracks> arpStates {};
+    std::array<NoteSet, kNumTracks> arpHeldNotes {};           // MIDI notes the arpeggiator holds
+    std::array<int, kNumTracks> arpSoundingNote { -1, -1, -1, -1, -1, -1 }; // the arpeggiated note holding the voice
+    std::array<int, kNumTracks> arpStepNote { -1, -1, -1, -1, -1, -1 };     // the step note the arpeggiator holds
+
+    /** A note leaves the track's arpeggiator in mode 0..3; once the
+        arpeggiator has nothing left to play, its sounding note is released. */
+    void arpReleaseNote (int track, int note, int mode) noexcept;
 
 private:
     /** The main output, and in the plug-in the six per-track outputs. */
