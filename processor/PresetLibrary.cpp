@@ -204,13 +204,33 @@ juce::File readLastPresetFile()
 //==============================================================================
 juce::File uniqueStampedFile (const juce::File& folder, const juce::String& stem, const juce::String& extension)
 {
-    auto f = SettingsFiles::stampedFile (folder, stem, extension);
-    const auto base = f.getFileNameWithoutExtension();
+    const auto first = SettingsFiles::stampedFile (folder, stem, extension);
+    const auto base = first.getFileNameWithoutExtension();
 
-    // Two backups (or trashed files) within one second: the earlier one stays.
-    for (int n = 2; f.exists() && n < 100000; ++n)
-        f = folder.getChildFile (base + " (" + juce::String (n) + ")" + extension);
+    // Two backups (or trashed files) within one second: the earlier one
+    // stays, and the new one is numbered above every copy of that second,
+    // so the numbers keep the order they were made in even after the
+    // oldest copies were dropped.
+    int highest = first.exists() ? 1 : 0;
+    const auto head = base + " (";
 
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+    {
+        const auto name = f.getFileName();
+        if (name.startsWith (head) && name.endsWith (")" + extension))
+        {
+            const auto n = name.substring (head.length(), name.length() - extension.length() - 1);
+            if (isDigits (n) && n.length() <= 6)
+                highest = juce::jmax (highest, n.getIntValue());
+        }
+    }
+
+    if (highest == 0)
+        return first;
+
+    auto f = folder.getChildFile (head + juce::String (highest + 1) + ")" + extension);
+    for (int n = highest + 2; f.exists() && n < 1000000; ++n)
+        f = folder.getChildFile (head + juce::String (n) + ")" + extension);
     return f;
 }
 

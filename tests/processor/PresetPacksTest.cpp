@@ -1,0 +1,291 @@
+// Preset packs and factory content: what an archive may bring into the
+// library, what it may never write, and a factory folder installed once.
+#include "processor/PresetPacks.h"
+#include "processor/SettingsFiles.h"
+#include "support/ScopedHome.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+using namespace zanto;
+
+namespace
+{
+struct Entry
+{
+    juce::String path;
+    juce::String text;
+};
+
+/** Writes text to file, making its folders first. */
+bool put (const juce::File& file, const juce::String& text)
+{
+    return file.getParentDirectory().createDirectory().wasOk() && file.replaceWithText (text);
+}
+
+/** A zip archive built with the framework's writer, which stores entry
+    paths exactly as given ("../x" and "/abs" included). */
+juce::File writeZip (const juce::File& zip, const std::vector<Entry>& entries)
+{
+    juce::ZipFile::Builder builder;
+    for (const auto& e : entries)
+        builder.addEntry (new juce::MemoryInputStream (e.text.toRawUTF8(), e.text.getNumBytesAsUTF8(), true),
+                          6, e.path, juce::Time::getCurrentTime());
+
+    zip.deleteFile();
+    zip.getParentDirectory().createDirectory();
+    juce::FileOutputStream out (zip);
+    builder.writeToStream (out, nullptr);
+    return zip;
+}
+
+struct Folders
+{
+    test::ScopedHome home;
+    juce::File presets = home.home.getChildFile ("lib/Presets");
+    juce::File samples = home.home.getChildFile ("lib/Samples");
+    juce::File outside = home.home.getChildFile ("lib");
+
+    /** Files written anywhere under the home except the pack itself and the
+        two library folders, and hidden leftovers inside them. */
+    juce::StringArray strayFiles() const
+    {
+        juce::StringArray stray;
+        for (const auto& f : home.home.findChildFiles (juce::File::findFiles, true, "*"))
+        {
+            const bool inLibrary = f.isAChildOf (presets) || f.isAChildOf (samples);
+            const bool isSource = f.isAChildOf (home.home.getChildFile ("src"));
+            if ((! inLibrary && ! isSource) || (inLibrary && f.getFileName().startsWithChar ('.')
+                                                && f.getFileName() != ".presets-usine"))
+                stray.add (f.getRelativePathFrom (home.home));
+        }
+        return stray;
+    }
+
+    juce::File src (const juce::String& name) const { return home.home.getChildFile ("src").getChildFile (name); }
+};
+} // namespace
+
+TEST (PresetPacks, ZipWithNestedFoldersLandsInPresetsAndSamples)
+{
+    Folders f;
+    const auto zip = writeZip (f.src ("pack.zip"), {
+        { "Pack/Presets/A.xml", "<ZANTO/>" },
+        { "Pack/Samples/Kit1/kick.wav", "kick" },
+        { "Pack/Samples/Kit1/Deeper/snare.wav", "snare" },
+        { "Pack\\Samples\\Kit2\\hat.wav", "hat" },
+        { "Pack/Presets/Sub/B.XML", "<ZANTO/>" },
+        { "__MACOSX/Pack/._A.xml", "junk" },
+        { "Pack/.DS_Store", "junk" },
+        { "Pack/Presets/", "" },
+        { "Pack/readme.txt", "hello" },
+    });
+
+    const auto r = importPackFiles (zip, f.presets, f.samples);
+    EXPECT_EQ (r.presetsAdded, 2);
+    EXPECT_EQ (r.samplesAdded, 3);
+    EXPECT_EQ (r.alreadyPresent, 0);
+    EXPECT_TRUE (r.error.isEmpty()) << r.error;
+    EXPECT_EQ (f.presets.getChildFile ("A.xml").loadFileAsString(), "<ZANTO/>");
+    EXPECT_TRUE (f.presets.getChildFile ("B.XML").existsAsFile());
+    EXPECT_EQ (f.samples.getChildFile ("Kit1/kick.wav").loadFileAsString(), "kick");
+    EXPECT_EQ (f.samples.getChildFile ("Kit1/Deeper/snare.wav").loadFileAsString(), "snare");
+    EXPECT_EQ (f.samples.getChildFile ("Kit2/hat.wav").loadFileAsString(), "hat");
+    EXPECT_TRUE (f.strayFiles().isEmpty()) << f.strayFiles().joinIntoString (", ");
+
+    // Again: everything is there already, nothing is replaced.
+    ASSERT_TRUE (put (f.samples.getChildFile ("Kit1/kick.wav"), "mine"));
+    const auto again = importPackFiles (zip, f.presets, f.samples);
+    EXPECT_EQ (again.presetsAdded + again.samplesAdded, 0);
+    EXPECT_EQ (again.alreadyPresent, 5);
+    EXPECT_EQ (f.samples.getChildFile ("Kit1/kick.wav").loadFileAsString(), "mine");
+
+    // Without a samples folder, the samples are not taken.
+    Folders g;
+    const auto r2 = importPackFiles (writeZip (g.src ("pack.zip"), { { "Samples/K/a.wav", "a" }, { "A.xml", "<ZANTO/>" } }),
+                                     g.presets, juce::File());
+    EXPECT_EQ (r2.presetsAdded, 1);
+    EXPECT_EQ (r2.samplesAdded, 0);
+}
+
+TEST (PresetPacks, HostileEntriesNeverWriteOutsideTheirFolder)
+{
+    struct Case { const char* path; };
+    const Case cases[] = {
+        { "../x.xml" },
+        { "../../x.xml" },
+        { "Pack/../../x.xml" },
+        { "..\\x.xml" },
+        { "/abs/x.xml" },
+        { "/tmp/zanto-evil.xml" },
+        { "Pack/Samples/../../x.wav" },
+        { "Pack/Samples//abs/x.wav" },
+        { "Pack/Samples/C:/x.wav" },
+        { "Pack/Samples/C:\\x.wav" },
+        { "Pack/Samples/Kit/../../../x.wav" },
+        { "Pack/Samples/.hidden/x.wav" },
+        { "Samples/./x.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        Folders f;
+        const auto r = importPackFiles (writeZip (f.src ("evil.zip"), { { c.path, "<ZANTO/>" } }), f.presets, f.samples);
+        EXPECT_EQ (r.presetsAdded + r.samplesAdded + r.alreadyPresent, 0);
+        EXPECT_TRUE (f.strayFiles().isEmpty()) << f.strayFiles().joinIntoString (", ");
+        EXPECT_EQ (f.samples.findChildFiles (juce::File::findFilesAndDirectories, true, "*").size(), 0);
+        EXPECT_FALSE (juce::File ("/tmp/zanto-evil.xml").exists());
+        EXPECT_FALSE (juce::File ("/abs").exists());
+    }
+}
+
+TEST (PresetPacks, LinksDuplicatesAndOversizedEntriesAreRefused)
+{
+    Folders f;
+
+    // A symbolic link entry (made from a real link on disk) and a sample
+    // folder in the library that is a link to elsewhere.
+    const auto target = f.src ("target.wav");
+    ASSERT_TRUE (put (target, "secret"));
+    const auto link = f.src ("link.wav");
+    ASSERT_TRUE (target.createSymbolicLink (link, true));
+
+    const auto elsewhere = f.home.home.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    ASSERT_TRUE (f.samples.createDirectory().wasOk());
+    ASSERT_TRUE (elsewhere.createSymbolicLink (f.samples.getChildFile ("Linked"), true));
+
+    juce::ZipFile::Builder builder;
+    builder.addFile (link, 0, "Pack/Samples/Kit/link.wav");
+    const auto addText = [&builder] (const juce::String& path, const juce::String& text)
+    {
+        builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 6, path,
+                          juce::Time::getCurrentTime());
+    };
+    addText ("X/A.xml", "first");
+    addText ("Y/A.xml", "second");
+    addText ("Pack/Samples/Linked/x.wav", "through a link");
+    addText ("Pack/Samples/Kit/big.wav", juce::String::repeatedString ("z", 5000));
+    addText ("Pack/Samples/Kit/small.wav", "ok");
+
+    const auto zip = f.src ("mixed.zip");
+    {
+        juce::FileOutputStream out (zip);
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+
+    PackLimits limits;
+    limits.entryBytes = 1000;
+    const auto r = importPackFiles (zip, f.presets, f.samples, limits);
+    EXPECT_EQ (r.presetsAdded, 1);
+    EXPECT_EQ (r.alreadyPresent, 1);
+    EXPECT_EQ (r.samplesAdded, 1);
+    EXPECT_EQ (r.error, "cannot write big.wav");
+    EXPECT_EQ (f.presets.getChildFile ("A.xml").loadFileAsString(), "first");
+    EXPECT_FALSE (f.samples.getChildFile ("Kit/link.wav").exists());
+    EXPECT_FALSE (f.samples.getChildFile ("Kit/big.wav").exists());
+    EXPECT_TRUE (f.samples.getChildFile ("Kit/small.wav").existsAsFile());
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_TRUE (f.strayFiles().isEmpty()) << f.strayFiles().joinIntoString (", ");
+}
+
+TEST (PresetPacks, TotalSizeCapStopsTheImportWithoutHalfFiles)
+{
+    Folders f;
+    std::vector<Entry> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.push_back ({ "Samples/K/s" + juce::String (i) + ".wav", juce::String::repeatedString ("a", 400) });
+
+    PackLimits limits;
+    limits.entryBytes = 1000;
+    limits.totalBytes = 1000;    // room for two entries and a half
+    const auto r = importPackFiles (writeZip (f.src ("many.zip"), entries), f.presets, f.samples, limits);
+    EXPECT_EQ (r.samplesAdded, 2);
+    EXPECT_TRUE (r.error.startsWith ("cannot write ")) << r.error;
+
+    const auto written = f.samples.findChildFiles (juce::File::findFiles, true, "*");
+    EXPECT_EQ (written.size(), 2);
+    for (const auto& w : written)
+        EXPECT_EQ (w.getSize(), 400);
+    EXPECT_TRUE (f.strayFiles().isEmpty()) << f.strayFiles().joinIntoString (", ");
+}
+
+TEST (PresetPacks, SinglePresetFilesAndFilesThatAreNoPack)
+{
+    Folders f;
+    const auto preset = f.src ("Bass.xml");
+    ASSERT_TRUE (put (preset, "<ZANTO/>"));
+
+    auto r = importPackFiles (preset, f.presets, f.samples);
+    EXPECT_EQ (r.presetsAdded, 1);
+    EXPECT_TRUE (f.presets.getChildFile ("Bass.xml").existsAsFile());
+
+    r = importPackFiles (preset, f.presets, f.samples);
+    EXPECT_EQ (r.presetsAdded, 0);
+    EXPECT_EQ (r.alreadyPresent, 1);
+
+    const auto text = f.src ("notes.txt");
+    ASSERT_TRUE (put (text, "just some text"));
+    r = importPackFiles (text, f.presets, f.samples);
+    EXPECT_EQ (r.presetsAdded + r.samplesAdded + r.alreadyPresent, 0);
+    EXPECT_EQ (r.error, "not a preset pack: notes.txt");
+
+    r = importPackFiles (f.src ("Missing.xml"), f.presets, f.samples);
+    EXPECT_EQ (r.error, "cannot copy Missing.xml");
+    EXPECT_TRUE (f.strayFiles().isEmpty()) << f.strayFiles().joinIntoString (", ");
+}
+
+TEST (PresetPacks, FactoryContentInstallsOnceAndRetriesAFailedCopy)
+{
+    Folders f;
+    const auto factory = f.src ("Factory");
+    ASSERT_TRUE (put (factory.getChildFile ("A.xml"), "<ZANTO/>"));
+    ASSERT_TRUE (put (factory.getChildFile ("B.xml"), "<ZANTO/>"));
+    ASSERT_TRUE (put (factory.getChildFile ("Samples/Kit/k.wav"), "k"));
+    ASSERT_TRUE (put (factory.getChildFile ("Samples/Kit/Sub/s.wav"), "s"));
+    ASSERT_TRUE (put (factory.getChildFile ("Samples/Kit/.hidden"), "h"));
+    ASSERT_TRUE (put (factory.getChildFile ("Samples/Busy/b.wav"), "b"));
+
+    // A file in the way of Busy/ makes that one copy fail.
+    ASSERT_TRUE (put (f.samples.getChildFile ("Busy"), "in the way"));
+
+    EXPECT_EQ (installFactoryFiles (f.src ("NoFactory"), f.presets, f.samples), 0);
+    EXPECT_FALSE (factoryListFile (f.presets).exists());
+
+    EXPECT_EQ (installFactoryFiles (factory, f.presets, f.samples), 4);
+    const auto listed = factoryListFile (f.presets).loadFileAsString();
+    EXPECT_FALSE (listed.endsWith ("\n"));
+    auto keys = juce::StringArray::fromTokens (listed, "\r\n", {});
+    keys.removeEmptyStrings();
+    juce::StringArray expected ("A.xml", "B.xml", "Samples/Kit/k.wav", "Samples/Kit/Sub/s.wav");
+    keys.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (keys, expected);
+    EXPECT_TRUE (listed.contains ("\r\n"));
+    EXPECT_FALSE (f.samples.getChildFile ("Kit/.hidden").exists());
+
+    // Nothing new: nothing copied. A deleted factory preset stays deleted.
+    EXPECT_EQ (installFactoryFiles (factory, f.presets, f.samples), 0);
+    ASSERT_TRUE (f.presets.getChildFile ("A.xml").deleteFile());
+    EXPECT_EQ (installFactoryFiles (factory, f.presets, f.samples), 0);
+    EXPECT_FALSE (f.presets.getChildFile ("A.xml").exists());
+
+    // The failed copy is tried again once its way is clear; a new factory
+    // preset arrives with it.
+    ASSERT_TRUE (f.samples.getChildFile ("Busy").deleteFile());
+    ASSERT_TRUE (put (factory.getChildFile ("C.xml"), "<ZANTO/>"));
+    EXPECT_EQ (installFactoryFiles (factory, f.presets, f.samples), 2);
+    EXPECT_EQ (f.samples.getChildFile ("Busy/b.wav").loadFileAsString(), "b");
+    EXPECT_TRUE (factoryListFile (f.presets).loadFileAsString().contains ("Samples/Busy/b.wav"));
+
+    // A preset already in the library is recorded, not replaced.
+    ASSERT_TRUE (put (f.presets.getChildFile ("D.xml"), "mine"));
+    ASSERT_TRUE (put (factory.getChildFile ("D.xml"), "<ZANTO/>"));
+    EXPECT_EQ (installFactoryFiles (factory, f.presets, f.samples), 0);
+    EXPECT_EQ (f.presets.getChildFile ("D.xml").loadFileAsString(), "mine");
+    EXPECT_TRUE (factoryListFile (f.presets).loadFileAsString().contains ("D.xml"));
+    EXPECT_TRUE (f.strayFiles().isEmpty()) << f.strayFiles().joinIntoString (", ");
+}
