@@ -26,6 +26,16 @@ bool isTimeStamp (const juce::String& s)
         && isDigits (s.substring (11, 17));
 }
 
+/** The hidden name a whole-file write uses while it runs (".<stem>_temp<hex>.xml"):
+    another instance may be saving right now, and such a file is no preset. */
+bool isWriteInProgress (const juce::File& f)
+{
+    const auto stem = f.getFileNameWithoutExtension();
+    const int mark = stem.lastIndexOf ("_temp");
+    return stem.startsWithChar ('.') && mark > 0
+        && stem.length() > mark + 5 && stem.substring (mark + 5).containsOnly ("0123456789abcdefABCDEF");
+}
+
 struct Version
 {
     juce::File file;
@@ -80,7 +90,8 @@ juce::StringArray listPresets()
     juce::StringArray names;
 
     for (const auto& f : presetsFolder().findChildFiles (juce::File::findFiles, false, "*.xml"))
-        names.add (f.getFileNameWithoutExtension());
+        if (! isWriteInProgress (f))
+            names.add (f.getFileNameWithoutExtension());
 
     names.sortNatural();
     return names;
