@@ -1,3 +1,4 @@
+#include "LockCounter.h"
 #include "ProcessorRig.h"
 
 #include "processor/Arpeggiator.h"
@@ -371,11 +372,13 @@ TEST (ProcessorArpeggiator, MidiNotesPlayDirectlyWhileStoppedOrWithTheArpeggiato
     }
 }
 
-TEST (ProcessorArpeggiator, StoppingTheTransportOrSwitchingItOffReleasesTheNote)
+TEST (ProcessorArpeggiator, StoppingTheTransportSwitchingItOffOrAVoiceResetEndsIt)
 {
-    for (bool stop : { true, false })
+    enum Ending { stop, switchOff, voiceReset };
+
+    for (auto ending : { stop, switchOff, voiceReset })
     {
-        SCOPED_TRACE (stop ? "transport stop" : "arpeggiator switched off");
+        SCOPED_TRACE (ending == stop ? "transport stop" : ending == switchOff ? "arpeggiator switched off" : "voice reset");
         ProcessorRig rig;
         auto markers = rig.installMarkers();
         rig.prepare (256);
@@ -385,19 +388,25 @@ TEST (ProcessorArpeggiator, StoppingTheTransportOrSwitchingItOffReleasesTheNote)
         ASSERT_EQ (notesOf (*markers[0]).size(), 1u); // SID plays on after the keys are let go
         EXPECT_EQ (markers[0]->noteOffCount(), 0);
 
-        if (stop)
+        if (ending == stop)
             rig.processor->sequencer.internalPlaying.store (false);
-        else
+        else if (ending == switchOff)
             rig.processor->sequencer.publish (arpPattern (kArpOff), false, false);
+        else
+            rig.processor->sequencer.publish (arpPattern (kArpSid), false, true);
 
         rig.render (4 * kSamplesPerStep);
-        EXPECT_EQ (markers[0]->noteOffCount(), 1);
+
+        // A voice reset restarts the chain instead of releasing the note;
+        // either way the collection is gone or paused and nothing more plays.
+        EXPECT_EQ (markers[0]->noteOffCount(), ending == voiceReset ? 0 : 1);
         EXPECT_EQ (notesOf (*markers[0]).size(), 1u);
         EXPECT_EQ (rig.processor->arpSoundingNote[0], -1);
+        EXPECT_EQ (rig.processor->arpStates[0].count, ending == stop ? 2 : 0);
     }
 }
 
-TEST (ProcessorArpeggiator, AudioPathAllocatesNothingWithSixArpeggiators)
+TEST (ProcessorArpeggiator, AudioPathAllocatesNothingAndTakesNoLockWithSixArpeggiators)
 {
     ProcessorRig rig;
     constexpr int block = 128;
@@ -428,7 +437,7 @@ TEST (ProcessorArpeggiator, AudioPathAllocatesNothingWithSixArpeggiators)
 
     rig.play (*pattern);
 
-    size_t allocations = 0;
+    size_t allocations = 0, locks = 0;
 
     for (int b = 0; b < 600; ++b)
     {
@@ -441,11 +450,14 @@ TEST (ProcessorArpeggiator, AudioPathAllocatesNothingWithSixArpeggiators)
         rig.processor->sequencer.internalPlaying.store (b % 200 < 180);
 
         AllocationCounter counter;
+        LockCounter lockCounter;
         rig.processor->processBlock (rig.buffer, midi);
         allocations += counter.allocations();
+        locks += lockCounter.locks();
     }
 
     EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (locks, 0u);
 }
 
 } // namespace zanto::test
