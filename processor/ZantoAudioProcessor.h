@@ -494,6 +494,52 @@ public:
         arpeggiator has nothing left to play, its sounding note is released. */
     void arpReleaseNote (int track, int note, int mode) noexcept;
 
+    //==============================================================================
+    // Tracks, sample banks and the eight encoders, then randomise and reset
+    // (message thread). The encoder operations read the panel position
+    // (uiTrack, uiPage, pageMode, arpPageOn, transpPageOn); the TRANSP flag
+    // wins over the ARP flag. ProcessorFacade.cpp, ProcessorRandom.cpp.
+
+    void setTrackOutput (int track, int output);        // 0 main, 1 the track's own output
+    int getTrackSource (int track) const;               // 0 the previous track, 1..6 that track
+    void setTrackSource (int track, int source);
+
+    std::shared_ptr<Banque> getBank (int index) const;  // "ROM" for an index outside the list
+    std::shared_ptr<Banque> getTrackBank (int track) const;
+    bool isTrackBankMissing (int track) const;
+    void setTrackBankName (int track, const juce::String& name); // the timer hands the bank over
+    void reloadBanks();                                 // rescans the user banks
+
+    int setTransposeFromNote (int note, bool track);
+    float getSpecialKnobValue (int knob);
+    void setSpecialKnobValue (int knob, float value);
+    juce::String getSpecialKnobText (int knob);
+    float getArpKnobValue (int knob);
+    void setArpKnobValue (int knob, float value);
+    juce::String getArpKnobText (int knob);
+    void toggleArp();
+
+    juce::String getKnobParamId (int knob) const;
+    juce::String getKnobLabel (int knob) const;
+    bool isKnobUnused (int knob) const;
+    bool isKnobStepped (int knob) const;
+    int getKnobFormat (int knob) const;
+    juce::String getKnobValueText (int knob, float value); // value < 0: the parameter's present value
+
+    void randomiseMachinePage (int track);
+    void randomiseSoundPages (int track);
+    void randomiseMachineLocks (int track, uint64_t stepMask);
+    void randomiseSoundLocks (int track, uint64_t stepMask);
+    void clearMachineStepLocks (int track, uint64_t stepMask);
+    void clearSoundStepLocks (int track, uint64_t stepMask);
+    void resetMachinePage (int track);                  // TUNE keeps its value
+    void resetSoundPages (int track);                   // AMP VOL keeps its value
+    void randomiseSteps (int track, int first, int count);
+    void randomiseNotes (int track, int first, int count);
+    void resetNotes (int track, int first, int count);
+
+    juce::Random random;                                // the random and reset commands' draws
+
 private:
     /** The main output, and in the plug-in the six per-track outputs. */
     static BusesProperties makeBuses();
