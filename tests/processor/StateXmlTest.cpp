@@ -218,7 +218,16 @@ TEST (StateXml, FreshProcessorWritesMarkersAndNoEmptyPatterns)
 
     EXPECT_EQ (xml->getChildByName ("MOTIF"), nullptr);
     EXPECT_EQ (xml->getChildByName ("BANQUES"), nullptr);
-    EXPECT_EQ (xml->getNumChildElements(), rig.processor->getParameters().size());
+    // Beside one PARAM per parameter, only the default key bindings.
+    int params = 0;
+
+    for (auto* child : xml->getChildIterator())
+    {
+        params += child->hasTagName ("PARAM") ? 1 : 0;
+        EXPECT_TRUE (child->hasTagName ("PARAM") || child->hasTagName ("KEYLEARN")) << child->getTagName();
+    }
+
+    EXPECT_EQ (params, rig.processor->getParameters().size());
 }
 
 /** Chunks that are not ours change nothing, and return at once. */
