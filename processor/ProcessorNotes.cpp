@@ -76,7 +76,7 @@ void ZantoAudioProcessor::handleMidiInput (const juce::MidiMessage& message, boo
             for (auto& held : liveHeldNotes)
                 held.clear();
 
-        // Learned controllers take their values here.
+        midiLearn.takeController (controller, message.getControllerValue());
         return;
     }
 

@@ -15,6 +15,7 @@ void ZantoAudioProcessor::timerCallback()
     updateTrackMachines();
     updatePatternSelection();
     recordLiveEvents();
+    applyLearnedControls();
     pollLinks();
 }
 

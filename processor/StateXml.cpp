@@ -367,10 +367,7 @@ void ZantoAudioProcessor::applyStateXml (const juce::XmlElement& state, bool res
 void ZantoAudioProcessor::writeSongXml (juce::XmlElement&) const {}
 void ZantoAudioProcessor::readSongXml (const juce::XmlElement&) {}
 
-// MIDILEARN, one per learned slot. Reading is skipped once "MidiLearn.xml"
-// was read or written, and always ends with no slot armed.
-void ZantoAudioProcessor::writeMidiLearnXml (juce::XmlElement&) const {}
-void ZantoAudioProcessor::readMidiLearnXml (const juce::XmlElement&) {}
+// MIDILEARN: ProcessorMidiLearn.cpp.
 
 // KEYLEARN: ProcessorShortcuts.cpp.
 

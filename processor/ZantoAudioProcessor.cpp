@@ -100,8 +100,9 @@ ZantoAudioProcessor::ZantoAudioProcessor()
 
     loadShortcuts();
 
-    // Then MidiLearn.xml and, for the first processor of the process, the
-    // factory content.
+    reloadMidiLearn();
+
+    // Then, for the first processor of the process, the factory content.
 }
 
 ZantoAudioProcessor::~ZantoAudioProcessor()

@@ -3,6 +3,7 @@
 #include "AbletonLinkState.h"
 #include "Arpeggiator.h"
 #include "FifoRecords.h"
+#include "MidiLearnTable.h"
 #include "PatternLink.h"
 #include "TeteLink.h"
 #include "PatternLocks.h"
@@ -539,6 +540,42 @@ public:
     void resetNotes (int track, int first, int count);
 
     juce::Random random;                                // the random and reset commands' draws
+
+    //==============================================================================
+    // MIDI learn, soft takeover and MIDI profiles (message thread; the audio
+    // thread reaches the table only through handleMidiInput, which writes
+    // its atomics). ProcessorMidiLearn.cpp, MidiProfiles.cpp.
+
+    void armMidiLearn (int slot);                       // 0..111, anything else disarms
+    void clearMidiLearn (int slot);                     // unbinds; always disarms
+    int findLearnSlot (const juce::String& control) const;
+    int armMidiLearnForControl (const juce::String& control);  // -1: every named slot taken
+    void clearMidiLearnForControl (const juce::String& control);
+    juce::String getLearnControlName (int slot) const;
+    bool softTakeover (int slot, const juce::String& name, float incoming, float target);
+    void setPickupTarget (int slot, float value);
+
+    /** Replaces the whole table from the MIDILEARN children of root. */
+    void applyMidiLearnXml (const juce::XmlElement& root);
+    void reloadMidiLearn();
+    void saveMidiLearn();
+
+    /** Timer step: profile choice, saving, then slots 0..15. */
+    void applyLearnedControls();
+
+    bool loadMidiProfile (const juce::String& name);
+    bool saveMidiProfile (const juce::String& name, const juce::String& device);
+    bool deleteMidiProfile (const juce::String& name);
+    void autoSelectMidiProfile();
+
+    MidiLearnTable midiLearn;
+
+    // The panel's all-tracks switches that learned encoders follow: the
+    // ALL TRACKS toggle, the held FUNCTION key, and the time a learned move
+    // used FUNCTION (ms, 0 none), after which the panel lets FUNCTION go.
+    std::atomic<uint8_t> allTracks { 0 };
+    std::atomic<uint8_t> functionHeld { 0 };
+    std::atomic<int> learnedFunctionTime { 0 };
 
 private:
     /** The main output, and in the plug-in the six per-track outputs. */
