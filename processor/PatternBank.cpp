@@ -398,7 +398,9 @@ void ZantoAudioProcessor::endTemporaryPatternAndReselect()
 //==============================================================================
 void ZantoAudioProcessor::updatePatternSelection()
 {
-    // Song mode steers the patterns itself, once it exists.
+    // Song mode steers the patterns itself.
+    if (liveMode.load())
+        return;
 
     applyQueuedPatternSwitch();
 
@@ -414,7 +416,8 @@ void ZantoAudioProcessor::updatePatternSelection()
 
     const bool jump = patternChangeRaw != nullptr && patternChangeRaw->load() >= 0.5f;
 
-    if (jump || ! sequencer.playing.load())
+    // A running chain switches at its own segment ends: a selection is taken at once.
+    if (jump || ! sequencer.playing.load() || song.liveChain.size() > 1)
     {
         if (queuedPatternIndex >= 0)
             cancelQueuedPatternSwitch();

@@ -50,9 +50,9 @@ bool ZantoAudioProcessor::setLinkEnabled (bool on)
 
 void ZantoAudioProcessor::onLinkTransport (bool play, juce::int64 startNs) noexcept
 {
-    // The link thread: atomics only. A host that drives the transport (and,
-    // once songs exist, song mode) keeps its own.
-    if (isHostTransport())
+    // The link thread: atomics only. A host that drives the transport keeps
+    // its own; in song mode the timer hands the message to the song.
+    if (isHostTransport() || liveMode.load())
         return;
 
     if (play)
@@ -77,12 +77,14 @@ void ZantoAudioProcessor::pollLinks()
     auto* patternParameter = parameters.getParameter ("pattern_select");
     auto* tempoParameter = parameters.getParameter ("seq_bpm");
 
-    // The pattern this instance shows; in song mode that will be the song's.
-    const int shown = patternOf (patternSelectRaw);
+    // The pattern this instance shows; in song mode the song's.
+    const bool songMode = liveMode.load();
+    const int shown = songMode ? juce::jlimit (0, kMotifBankSize - 1, temporaryActive ? temporaryTo : currentPattern.load())
+                               : patternOf (patternSelectRaw);
     const float tempo = rawOf (seqBpmRaw, -1.0f);
     bool received = false;
 
-    if (const int incoming = patternLink.pendingPattern.exchange (-1); incoming >= 0)
+    if (const int incoming = patternLink.pendingPattern.exchange (-1); incoming >= 0 && ! songMode)
     {
         const int pattern = juce::jmin (incoming, kMotifBankSize - 1);
         lastSentPattern = pattern;
@@ -101,9 +103,23 @@ void ZantoAudioProcessor::pollLinks()
         received = true;
     }
 
-    // A transport message was applied by onLinkTransport when it came in.
-    if (patternLink.pendingPlay.exchange (-1) >= 0)
+    // A transport message was applied by onLinkTransport when it came in,
+    // but for song mode, where the song's transport takes it.
+    if (const int play = patternLink.pendingPlay.exchange (-1); play >= 0)
+    {
+        if (songMode && ! isHostTransport())
+        {
+            if (play == 1)
+            {
+                const auto start = patternLink.pendingStart.load();
+                sequencer.startTimeNs.store (start < 1 ? 0 : start);
+            }
+
+            setLivePlaying (play == 1);
+        }
+
         return;
+    }
 
     // What came in is not echoed back.
     if (received)

@@ -16,7 +16,10 @@ void ZantoAudioProcessor::timerCallback()
     updatePatternSelection();
     recordLiveEvents();
     applyLearnedControls();
+    advanceSong();
+    advanceChain();
     pollLinks();
+    checkpointUndo (juce::Time::getMillisecondCounterHiRes());
 }
 
 //==============================================================================
@@ -166,9 +169,12 @@ void ZantoAudioProcessor::recordLiveEvents()
         }
     }
 
-    // The recording counts as an edit for undo, once undo exists.
+    // The recording counts as an edit for undo.
     if (changed)
+    {
         sequencer.publish (makeMotif (work), false, false);
+        markEdited (-1.0);
+    }
 
     closeRecordedLocks (juce::Time::getMillisecondCounter());
 }

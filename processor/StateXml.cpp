@@ -362,17 +362,11 @@ void ZantoAudioProcessor::applyStateXml (const juce::XmlElement& state, bool res
 // Hook points. Each part that owns one of these tables replaces its pair of
 // steps here; until then the state neither writes nor reads its elements.
 
-// SONG and its LIGNE rows, written when the song is longer than one row or
-// row 0 is not an END row. Reading resets all rows and the song cursor first.
-void ZantoAudioProcessor::writeSongXml (juce::XmlElement&) const {}
-void ZantoAudioProcessor::readSongXml (const juce::XmlElement&) {}
+// The song (SONG and LIGNE): ProcessorSong.cpp. The undo history: ProcessorUndo.cpp.
 
 // MIDILEARN: ProcessorMidiLearn.cpp.
 
 // KEYLEARN: ProcessorShortcuts.cpp.
-
-// The undo and redo stacks and the pending checkpoint.
-void ZantoAudioProcessor::clearUndoHistory() {}
 
 // The instance link: on, the last sent pattern and tempo follow the state
 // and the link starts; off, it stops. The Ableton flag is applied with the

@@ -98,6 +98,12 @@ ZantoAudioProcessor::ZantoAudioProcessor()
     // PLAY and STOP of other instances reach the sequencer from the link's thread.
     patternLink.transportCallback = [this] (bool play, juce::int64 startNs) { onLinkTransport (play, startNs); };
 
+    // A direct change of a bank entry records its own undo step; a deferred
+    // switch dropped before it played makes the song start its pattern again.
+    beforeBankEntryEdit = [this] (int pattern) { recordBankEntryUndo (pattern); };
+    afterBankEntryEdit = [this] (int) { retakeUndoBaseline(); };
+    onTemporaryPatternDropped = [this] { song.lastSongPattern = -1; };
+
     loadShortcuts();
 
     reloadMidiLearn();

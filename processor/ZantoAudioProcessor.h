@@ -6,6 +6,8 @@
 #include "MidiLearnTable.h"
 #include "PatternLink.h"
 #include "TeteLink.h"
+#include "SongRows.h"
+#include "UndoHistory.h"
 #include "PatternLocks.h"
 #include "ShortcutTable.h"
 #include "SoundFiles.h"
@@ -576,6 +578,46 @@ public:
     std::atomic<uint8_t> allTracks { 0 };
     std::atomic<uint8_t> functionHeld { 0 };
     std::atomic<int> learnedFunctionTime { 0 };
+
+    //==============================================================================
+    // Song, chain and transport, then undo and redo (message thread;
+    // ProcessorSong.cpp, ProcessorUndo.cpp). The audio thread sees the song
+    // only through liveMode, livePlaying, songTranspose and the sequencer's
+    // segment length, song cue and pattern slots.
+
+    void advanceSong();                                 // timer step
+    void advanceChain();                                // timer step
+    void appendChainPattern (int pattern);
+    void clearChain();
+    void setLiveMode (bool on);                         // "SONG MODE" / "PATT MODE"
+    void setLivePlaying (bool play);                    // the song's transport; stop while stopped rewinds
+    void setPlaying (bool play);                        // the instrument's play and stop
+
+    SongState song;
+    std::atomic<bool> liveMode { false };
+    std::atomic<bool> livePlaying { false };
+
+    /** Marks a user edit at ms (0 or more; returns 0), or now when ms is
+        negative (returns the time). */
+    double markEdited (double ms);
+
+    /** Timer step, last: a marked difference becomes one undo step once the
+        edits rest 350 ms (and within 2000 ms of the mark); any other
+        difference moves the baseline. nowMs < 0: the present time. */
+    void checkpointUndo (double nowMs);
+    void captureUndoSnapshot (UndoSnapshot& out);
+    std::unique_ptr<UndoSnapshot> captureUndoSnapshotOf (int pattern);
+    void pushUndo();
+    void flushPendingUndo();
+    void undo();
+    void redo();
+    void restoreUndoSnapshot (const UndoSnapshot& s);
+
+    // The bank-entry hooks: the step of a direct bank edit, and the new baseline after it.
+    void recordBankEntryUndo (int pattern);
+    void retakeUndoBaseline();
+
+    UndoHistory undoHistory;
 
 private:
     /** The main output, and in the plug-in the six per-track outputs. */
