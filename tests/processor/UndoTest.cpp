@@ -263,6 +263,53 @@ TEST (Undo, StepOfAnotherPatternIsRestoredIntoTheBank)
     EXPECT_EQ (p.currentPattern.load(), 7);
 }
 
+TEST (Undo, SongEditsAreUndoneWithTheRest)
+{
+    UndoRig u;
+    auto& p = u.p();
+    const auto before = p.song.rows;
+
+    p.song.rows[0].pattern = 4;
+    p.song.rows[0].repeats = 3;
+    p.song.rows[1].pattern = -1;
+    p.song.songLength = 2;
+    p.markEdited (u.now);
+    u.ticks (15);
+    ASSERT_EQ (u.undoSteps(), 1u);
+
+    p.undo();
+    EXPECT_EQ (std::memcmp (p.song.rows.data(), before.data(), sizeof (SongRowArray)), 0);
+    EXPECT_EQ (p.song.songLength, 1);
+
+    p.redo();
+    EXPECT_EQ (p.song.rows[0].pattern, 4);
+    EXPECT_EQ (p.song.songLength, 2);
+}
+
+TEST (Undo, EditFollowedByASwitchBeforeItsPauseIsNoStepUnlessFlushed)
+{
+    for (const bool undoFirst : { false, true })
+    {
+        SCOPED_TRACE (undoFirst ? "undo before the switch" : "switch at once");
+        UndoRig u;
+        auto& p = u.p();
+        const float original = u.volume();
+        u.userKnob (21.0f);
+        u.ticks (3);
+
+        if (undoFirst)
+        {
+            p.undo();                 // the flush makes the pending edit a step and undoes it
+            EXPECT_FLOAT_EQ (u.volume(), original);
+            EXPECT_EQ (u.redoSteps(), 1u);
+        }
+
+        ASSERT_TRUE (p.switchPattern (6, false));
+        u.ticks (20);
+        EXPECT_EQ (u.undoSteps(), 0u);
+    }
+}
+
 TEST (Undo, ClearingLocksOfAnotherPatternIsOneStep)
 {
     UndoRig u;
