@@ -1,6 +1,8 @@
 #include "LinkTestSupport.h"
+#include "LockCounter.h"
 #include "PatternRig.h"
 
+#include "../support/CountingAllocator.h"
 #include "../support/ScopedHome.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +255,42 @@ TEST (Song, RowsRepeatsJumpsAndLoopsAdvanceOnSegmentBoundaries)
             EXPECT_GT (s.lastNoteAt(), (int64_t) segments * kSegmentSamples);
         }
     }
+}
+
+TEST (Song, AudioThreadNeitherAllocatesNorLocksWhileTheSongSwitches)
+{
+    SongRig s;
+    auto& p = s.p();
+    auto second = row (2, 1);
+    second.start = 3;
+    second.length = 5;
+    second.tempo = 180;
+    second.mutes = 0x01;
+    s.setSong ({ row (1), second, row (3), row (-1, 0, 0) });
+    p.setLiveMode (true);
+    p.timerCallback();
+    p.setPlaying (true);
+
+    size_t allocations = 0, locks = 0;
+    const int switchesBefore = p.sequencer.switchCounter.load();
+
+    for (int b = 0; b < 3000; ++b)   // 16 s: several rounds of the song
+    {
+        {
+            AllocationCounter allocationCounter;
+            LockCounter lockCounter;
+            s.rig.processBlock();
+            allocations += allocationCounter.allocations();
+            locks += lockCounter.locks();
+        }
+
+        if (b % kTimerBlocks == 0)
+            p.timerCallback();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (locks, 0u);
+    EXPECT_GT (p.sequencer.switchCounter.load() - switchesBefore, 5);
 }
 
 TEST (Song, RowFieldsReachTheSequencer)
