@@ -26,6 +26,9 @@ bool takePress (std::atomic<bool>& pressed, float value) noexcept
     parameter, and on to the other tracks when all tracks are on. */
 void applyLearnedEncoder (ZantoAudioProcessor& p, int j, float v)
 {
+    // A learned move is the user's own edit: undo records it.
+    p.markEdited (-1.0);
+
     if (p.transpPageOn.load() != 0 || p.arpPageOn.load() != 0)
     {
         p.setSpecialKnobValue (j, v);

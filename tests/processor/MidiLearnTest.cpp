@@ -4,6 +4,7 @@
 #include "LockCounter.h"
 #include "ProcessorRig.h"
 
+#include "engine/ParamSlots.h"
 #include "processor/MidiProfiles.h"
 #include "support/CountingAllocator.h"
 #include "support/ScopedHome.h"
@@ -118,6 +119,67 @@ TEST (MidiLearn, LearnedEncodersMoveTheirKnobsAndShareAController)
     EXPECT_NEAR (r.knobPlain (0), 77.0f, 1.0e-3f);
     r.p().uiPage.store (kPageSynth);
     EXPECT_NEAR (r.knobPlain (0), synthKnob, 1.0e-3f);
+}
+
+TEST (MidiLearn, AllTracksCarryALearnedMoveToTheOtherTracks)
+{
+    LearnRig r;
+    r.p().midiLearn.pickupEnabled.store (false);
+    r.learn (0, 21);
+    r.p().uiPage.store (kPageFltr);
+    r.p().uiTrack.store (2);
+
+    const auto plain = [&] (int track)
+    {
+        auto* parameter = r.p().parameters.getParameter (paramId (track, kPageFltr, 0));
+        return parameter->convertFrom0to1 (parameter->getValue());
+    };
+
+    for (int t = 0; t < kNumTracks; ++t)
+        r.rig.setParameter (paramId (t, kPageFltr, 0), 20.0f);
+
+    struct Case { uint8_t allTracks, functionHeld; int value; float others; bool stamped; };
+    const Case cases[] = {
+        { 0, 0, 30, 20.0f, false },   // the current track alone
+        { 1, 0, 60, 50.0f, false },   // ALL TRACKS: the same change everywhere
+        { 0, 1, 80, 70.0f, true },    // FUNCTION held: once, and the panel is told when
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        r.p().allTracks.store (c.allTracks);
+        r.p().functionHeld.store (c.functionHeld);
+        r.p().learnedFunctionTime.store (0);
+        r.send ({ { 21, c.value } });
+        r.p().applyLearnedControls();
+
+        EXPECT_NEAR (plain (2), (float) c.value, 1.0e-3f);
+        for (int t : { 0, 1, 3, 4, 5 })
+            EXPECT_NEAR (plain (t), c.others, 1.0e-2f) << t;
+        EXPECT_EQ (r.p().learnedFunctionTime.load() > 0, c.stamped);
+    }
+}
+
+TEST (MidiLearn, ALearnedEncoderMoveIsTheUsersOwnUndoStep)
+{
+    LearnRig r;
+    r.p().midiLearn.pickupEnabled.store (false);
+    r.learn (0, 21);
+    r.setKnob (0, 10.0f);
+    r.p().checkpointUndo (juce::Time::getMillisecondCounterHiRes());   // the baseline
+
+    r.send ({ { 21, 90 } });
+    r.p().applyLearnedControls();
+    ASSERT_NEAR (r.knobPlain (0), 90.0f, 1.0e-3f);
+
+    const double marked = r.p().undoHistory.lastEditMs;
+    EXPECT_GT (marked, 0.0);
+    r.p().checkpointUndo (marked + 400.0);
+    ASSERT_EQ (r.p().undoHistory.undoStack.size(), 1u);
+
+    r.p().undo();
+    EXPECT_NEAR (r.knobPlain (0), 10.0f, 1.0e-3f);
 }
 
 TEST (MidiLearn, LearnedEncoderLocksTheOpenSteps)
