@@ -148,7 +148,7 @@ void ZantoAudioProcessor::reloadBanks()
 int ZantoAudioProcessor::setTransposeFromNote (int note, bool track)
 {
     const int t = juce::jlimit (-36, 36, note - 60);
-    // The undo code's edit mark (time of the last edit) goes here once it exists.
+    markEdited (-1.0); // a played note is a user edit, even when it changes nothing
 
     const int current = clampTrack (uiTrack.load());
     auto snap = makeMotif();

@@ -453,10 +453,13 @@ TEST (KnobFacade, NotesSetTranspositionsWithinThreeOctaves)
     EXPECT_EQ (latestPattern (p)->tracks[kTrack].transpose, 5);
     EXPECT_EQ (latestPattern (p)->tracks[0].transpose, 0);
 
-    // The transposition it already has: no edit.
+    // The transposition it already has: no edit, but the note still counts
+    // as the user's last edit for undo.
     k.rig.processBlock();
+    p.undoHistory.lastEditMs = 0.0;
     EXPECT_EQ (p.setTransposeFromNote (65, true), 5);
     EXPECT_EQ (p.sequencer.pendingPattern.load(), nullptr);
+    EXPECT_GT (p.undoHistory.lastEditMs, 0.0);
 }
 
 //==============================================================================
