@@ -11,12 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace zanto::test
 {
 namespace
 {
+constexpr int kFirstNamedLearnSlotForTest = kNumFixedLearnSlots;
+
 juce::MidiBuffer controllers (std::initializer_list<std::pair<int, int>> numberAndValue, int channel = 1)
 {
     juce::MidiBuffer midi;
@@ -612,6 +616,82 @@ TEST (MidiLearn, TheAudioPathWithLearningAllocatesNothingAndTakesNoLock)
     EXPECT_EQ (locks, 0u);
     EXPECT_EQ (r.p().midiLearn.learnedCc[30].load(), 21);   // the first arm took the block's first controller
     EXPECT_GT (r.p().midiLearn.pressCount[0].load(), 0);
+}
+
+TEST (MidiLearn, LearningWhileAudioRunsOnItsOwnThreadLosesNothing)
+{
+    LearnRig r;
+    r.learn (kFirstNamedLearnSlotForTest, 60);
+
+    std::atomic<bool> stop { false };
+    std::atomic<size_t> audioAllocations { 0 }, audioLocks { 0 };
+    std::atomic<int> presses { 0 };
+
+    // The audio thread moves controllers 0..15 on every block, then plays a
+    // controller that alternates between pressed and released.
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        std::vector<juce::MidiBuffer> blocks;
+
+        for (int round = 0; round < 2; ++round)
+        {
+            juce::MidiBuffer midi;
+            for (int cc = 0; cc < 16; ++cc)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1 + cc, cc, 64), cc);
+
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 60, round == 0 ? 127 : 0), 20);
+
+            blocks.push_back (midi);
+        }
+
+        AllocationCounter allocationCounter;
+        LockCounter lockCounter;
+
+        for (int block = 0; ! stop.load(); ++block)
+        {
+            r.p().processBlock (buffer, blocks[(size_t) (block % 2)]);
+            presses.fetch_add (block % 2 == 0 ? 1 : 0);
+        }
+
+        audioAllocations.store (allocationCounter.allocations());
+        audioLocks.store (lockCounter.locks());
+    });
+
+    // The message thread arms slot after slot; each learns the next
+    // controller the audio thread sees. An arm that takes the pressed
+    // controller's message costs that controller one press.
+    int lostPresses = 0;
+
+    for (int slot = 0; slot < 8; ++slot)
+    {
+        r.p().armMidiLearn (slot);
+
+        for (int wait = 0; wait < 2000 && r.p().midiLearn.learnArmSlot.load() != -1; ++wait)
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+
+        const int cc = r.p().midiLearn.learnedCc[(size_t) slot].load();
+        EXPECT_TRUE (cc == 60 || (cc >= 0 && cc < 16)) << slot << " learned " << cc;
+        lostPresses += cc == 60 ? 1 : 0;
+        r.p().applyLearnedControls();
+    }
+
+    // Every press the audio thread played is counted once, whenever the
+    // message thread takes the counters.
+    int taken = 0;
+    for (int i = 0; i < 50; ++i)
+    {
+        taken += r.p().midiLearn.pressCount[0].exchange (0);
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+
+    stop.store (true);
+    audio.join();
+    taken += r.p().midiLearn.pressCount[0].exchange (0);
+
+    EXPECT_EQ (taken, presses.load() - lostPresses);
+    EXPECT_EQ (audioAllocations.load(), 0u);
+    EXPECT_EQ (audioLocks.load(), 0u);
 }
 
 } // namespace zanto::test
