@@ -108,7 +108,8 @@ ZantoAudioProcessor::ZantoAudioProcessor()
 
     reloadMidiLearn();
 
-    // Then, for the first processor of the process, the factory content.
+    // The first processor of the process installs the factory content.
+    installFactoryContentOnce();
 }
 
 ZantoAudioProcessor::~ZantoAudioProcessor()
@@ -259,6 +260,7 @@ juce::AudioProcessorEditor* ZantoAudioProcessor::createEditor()
     // The framework's parameter editor stands in until the panel editor
     // exists; the host or the standalone window owns it. In the standalone,
     // the first call is where the last preset (".dernier") is loaded.
+    recallLastPresetOnce();
     return new juce::GenericAudioProcessorEditor (*this);
 }
 

@@ -9,6 +9,7 @@
 #include "SongRows.h"
 #include "UndoHistory.h"
 #include "PatternLocks.h"
+#include "PresetPacks.h"
 #include "ShortcutTable.h"
 #include "SoundFiles.h"
 
@@ -618,6 +619,27 @@ public:
     void retakeUndoBaseline();
 
     UndoHistory undoHistory;
+
+    //==============================================================================
+    // Presets and preset packs (message thread). ProcessorPresets.cpp; the
+    // library functions without a processor are in PresetLibrary.h and
+    // PresetPacks.h. Every name goes through the legal-file-name rule and
+    // stays inside the Presets folder.
+
+    bool savePreset (const juce::String& name);         // false: no state, bad name or failed write (old file kept)
+    bool loadPresetFile (const juce::File& file, bool resetSequencer);
+    bool loadPreset (const juce::String& name, bool resetSequencer);
+    bool reloadCurrentPreset();                         // keeps pattern position, learn, shortcuts, panel position
+    void resetToDefaults();
+    bool renamePreset (const juce::String& oldName, const juce::String& newName);
+    void writeLastPreset (const juce::File& file);      // ".dernier"
+    bool loadLastPreset();
+    void recallLastPresetOnce();                        // the standalone's first editor
+    PackImportResult importPresetPack (const juce::File& pack);
+
+    juce::String currentPresetName;                     // empty when none
+    juce::File currentPresetFile;                       // none when no preset is current
+    bool lastPresetRecalled = false;
 
 private:
     /** The main output, and in the plug-in the six per-track outputs. */
