@@ -16,8 +16,8 @@ constexpr int kCopyBufferBytes = 16384;
 enum class CopyOutcome { copied, present, failed };
 
 /** True when target lies below root and no folder between them is a
-    symbolic link: a link planted in the library (or made by an earlier
-    entry) must not carry a write outside it. */
+    symbolic link: a link inside the library must not carry a write outside
+    it. The root itself may be a link (a library kept on another drive). */
 bool staysInside (const juce::File& target, const juce::File& root)
 {
     if (target == juce::File() || ! target.isAChildOf (root))
@@ -31,7 +31,7 @@ bool staysInside (const juce::File& target, const juce::File& root)
             return false;
     }
 
-    return ! root.isSymbolicLink();
+    return true;
 }
 
 /** Creates target's folders one by one below root, refusing to pass

@@ -192,6 +192,19 @@ TEST (PresetPacks, LinksDuplicatesAndOversizedEntriesAreRefused)
     EXPECT_TRUE (f.strayFiles().isEmpty()) << f.strayFiles().joinIntoString (", ");
 }
 
+TEST (PresetPacks, ALibraryFolderThatIsItselfALinkTakesThePack)
+{
+    Folders f;
+    const auto drive = f.home.home.getChildFile ("drive/Samples");
+    ASSERT_TRUE (drive.createDirectory().wasOk());
+    ASSERT_TRUE (f.outside.createDirectory().wasOk());
+    ASSERT_TRUE (drive.createSymbolicLink (f.samples, true));
+
+    const auto r = importPackFiles (writeZip (f.src ("pack.zip"), { { "Samples/Kit/a.wav", "a" } }), f.presets, f.samples);
+    EXPECT_EQ (r.samplesAdded, 1);
+    EXPECT_EQ (drive.getChildFile ("Kit/a.wav").loadFileAsString(), "a");
+}
+
 TEST (PresetPacks, TotalSizeCapStopsTheImportWithoutHalfFiles)
 {
     Folders f;
