@@ -3,7 +3,11 @@
 #include "engine/ParamSlots.h"
 #include "processor/PatternXml.h"
 
+#include "support/ScopedHome.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <chrono>
 #include <cmath>
@@ -94,6 +98,12 @@ std::vector<juce::String> filesUnder (const juce::File& folder)
 
     std::sort (names.begin(), names.end());
     return names;
+}
+
+/** The path of one filesUnder entry, without its size. */
+juce::String pathOf (const juce::String& entry)
+{
+    return entry.upToLastOccurrenceOf (" ", false, false);
 }
 } // namespace
 
@@ -342,24 +352,11 @@ TEST (StateXml, HostileStateRestoresClampedAndStable)
     EXPECT_TRUE (chunkOf (*other.processor) == once);
 }
 
-TEST (StateXml, RestoringAStateWritesNoUserFile)
+TEST (StateXml, RestoringAStateWritesOnlyTheShortcutsItSeeds)
 {
-    // The test binary runs with HOME in the build tree; elsewhere the real
-    // home is too large (and too busy) to compare.
-    const auto testHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    if (! testHome.getFileName().contains ("test-home"))
-        GTEST_SKIP() << "HOME is not the test home";
-
-    // Other tests of the suite run at the same time in the shared test home
-    // (a running instance link writes its port file there), so this test
-    // watches a home of its own. Each test runs in a process of its own.
-    const auto home = testHome.getChildFile ("state-no-write-" + juce::String (juce::Time::currentTimeMillis()));
-    ASSERT_TRUE (home.createDirectory());
-    const juce::String homePath = home.getFullPathName();
-    setenv ("HOME", homePath.toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", (homePath + "/.config").toRawUTF8(), 1);
-    setenv ("XDG_DATA_HOME", (homePath + "/.local/share").toRawUTF8(), 1);
-    ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userHomeDirectory), home);
+    // A home of its own: other tests of the suite write into the shared one.
+    test::ScopedHome scoped;
+    const auto& home = scoped.home;
 
     ProcessorRig rig;
     const auto before = filesUnder (home);
@@ -369,8 +366,22 @@ TEST (StateXml, RestoringAStateWritesNoUserFile)
                                           "<BANQUES t1=\"../../etc\"/></ZANTO>"));
     restore (*rig.processor, chunkOf (*rig.processor));
 
-    EXPECT_EQ (filesUnder (home), before);
-    home.deleteRecursively();
+    // A key binding in a state seeds the shortcuts file while none exists;
+    // nothing else is written, and the bank name reaches no folder.
+    const auto shortcuts = scoped.settings().getChildFile ("Shortcuts.xml");
+    ASSERT_TRUE (shortcuts.existsAsFile());
+    EXPECT_TRUE (shortcuts.loadFileAsString().contains ("play"));
+
+    std::set<juce::String> expected;
+    for (const auto& e : before)
+        expected.insert (pathOf (e));
+    for (auto f = shortcuts; f != home; f = f.getParentDirectory())
+        expected.insert (f.getFullPathName());
+
+    std::set<juce::String> after;
+    for (const auto& e : filesUnder (home))
+        after.insert (pathOf (e));
+    EXPECT_EQ (after, expected);
 }
 
 TEST (StateXml, HostChunkCarriesTheFacadeAndAbletonFlags)
