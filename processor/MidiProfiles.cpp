@@ -2,6 +2,8 @@
 #include "SettingsFiles.h"
 #include "ZantoAudioProcessor.h"
 
+#include <algorithm>
+
 namespace zanto
 {
 namespace
