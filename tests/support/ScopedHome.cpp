@@ -14,8 +14,10 @@ ScopedHome::ScopedHome()
             s.value = value;
         }
 
+    // A name no other test process can pick at the same moment (a
+    // "nonexistent child" check races between parallel test processes).
     home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getNonexistentChildFile ("zanto-test-home", "", false);
+               .getChildFile ("zanto-test-home-" + juce::Uuid().toString());
     home.createDirectory();
 
     const auto path = home.getFullPathName();
