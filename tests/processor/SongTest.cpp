@@ -445,6 +445,9 @@ TEST (Transport, PlayAndStopDriveTheInternalTransport)
 
 TEST (Transport, LinkedSongSendsItsPatternBeforePlayAndStopsItsPeersAtTheEnd)
 {
+    // A Link folder of its own: links of tests running in parallel would
+    // otherwise find this peer's port file and talk to it.
+    ScopedHome home;
     SongRig s;
     auto& p = s.p();
     RawPeer peer;

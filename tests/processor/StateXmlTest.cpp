@@ -414,6 +414,7 @@ TEST (StateXml, HostChunkCarriesTheFacadeAndAbletonFlags)
     one saved after it was switched off carries no flag and stops it. */
 TEST (StateXml, HostChunkCarriesTheInstanceLinkFlag)
 {
+    test::ScopedHome home; // the running links' port files stay in this test's own folder
     ProcessorRig rig;
     auto& p = *rig.processor;
     ASSERT_TRUE (p.setLinkEnabled (true));
