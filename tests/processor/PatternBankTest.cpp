@@ -428,7 +428,11 @@ TEST (PatternBank, EditsSwitchesAndSnapshotsWhileTheAudioThreadPlays)
             && (int) rig.rawValue ("pattern_select") == p.currentPattern.load();
     };
 
-    for (int i = 0; i < 1000 && ! settled(); ++i) // at most 2 s on a loaded machine
+    // A sanitizer build on a loaded machine can take seconds; a settled run
+    // leaves the loop at once.
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+    while (! settled() && juce::Time::getMillisecondCounter() < deadline)
     {
         p.timerCallback();
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
