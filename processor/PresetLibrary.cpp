@@ -213,37 +213,6 @@ juce::File readLastPresetFile()
 }
 
 //==============================================================================
-juce::File uniqueStampedFile (const juce::File& folder, const juce::String& stem, const juce::String& extension)
-{
-    const auto first = SettingsFiles::stampedFile (folder, stem, extension);
-    const auto base = first.getFileNameWithoutExtension();
-
-    // Two backups (or trashed files) within one second: the earlier one
-    // stays, and the new one is numbered above every copy of that second,
-    // so the numbers keep the order they were made in even after the
-    // oldest copies were dropped.
-    int highest = first.exists() ? 1 : 0;
-    const auto head = base + " (";
-
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-    {
-        const auto name = f.getFileName();
-        if (name.startsWith (head) && name.endsWith (")" + extension))
-        {
-            const auto n = name.substring (head.length(), name.length() - extension.length() - 1);
-            if (isDigits (n) && n.length() <= 6)
-                highest = juce::jmax (highest, n.getIntValue());
-        }
-    }
-
-    if (highest == 0)
-        return first;
-
-    auto f = folder.getChildFile (head + juce::String (highest + 1) + ")" + extension);
-    for (int n = highest + 2; f.exists() && n < 1000000; ++n)
-        f = folder.getChildFile (head + juce::String (n) + ")" + extension);
-    return f;
-}
 
 juce::Array<juce::File> listPresetVersions (const juce::File& versions, const juce::String& presetStem)
 {
@@ -289,7 +258,7 @@ void backupPresetVersion (const juce::File& file)
         return;
 
     const auto stem = file.getFileNameWithoutExtension();
-    const auto target = uniqueStampedFile (versions, stem, kXml);
+    const auto target = SettingsFiles::uniqueStampedFile (versions, stem, kXml);
     if (! SettingsFiles::replaceWithData (target, data.getData(), data.getSize()))
         return;
 

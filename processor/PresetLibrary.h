@@ -85,11 +85,6 @@ void backupPresetVersion (const juce::File& file);
 /** The backups of the preset file's name in versions, newest first. */
 juce::Array<juce::File> listPresetVersions (const juce::File& versions, const juce::String& presetStem);
 
-/** folder/"<stem> - <time stamp><extension>", or, when that exists,
-    "<stem> - <time stamp> (n)<extension>" with the smallest free n >= 2. */
-juce::File uniqueStampedFile (const juce::File& folder, const juce::String& stem,
-                              const juce::String& extension = ".xml");
-
 /** Moves Presets/<legal name>.xml into Presets/".corbeille" (a clashing name
     gets the time-stamped form), drops it from the favourites and, when it
     is processor's current preset, clears the current preset. False when the

@@ -194,17 +194,9 @@ bool deletePreset (ZantoAudioProcessor& processor, const juce::String& name)
     if (! file.existsAsFile())
         return false;
 
-    const auto trash = presetsFolder().getChildFile (".corbeille");
-    if (! trash.isDirectory() && ! trash.createDirectory().wasOk())
-        return false;
-
     // A name already in the trash gets the time-stamped form, and one more
     // deletion within the same second a numbered one: nothing trashed is lost.
-    auto target = trash.getChildFile (file.getFileName());
-    if (target.exists())
-        target = uniqueStampedFile (trash, file.getFileNameWithoutExtension(), ".xml");
-
-    if (target.exists() || ! file.moveFileTo (target))
+    if (! SettingsFiles::moveToTrash (file, presetsFolder().getChildFile (".corbeille")))
         return false;
 
     setFavourite (name, false);

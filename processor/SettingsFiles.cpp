@@ -3,6 +3,15 @@
 namespace zanto::SettingsFiles
 {
 
+namespace
+{
+bool isDigits (const juce::String& s)
+{
+    return s.isNotEmpty() && s.containsOnly ("0123456789");
+}
+} // namespace
+
+
 juce::File settingsFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
@@ -80,6 +89,38 @@ juce::File stampedFile (const juce::File& folder, const juce::String& stem, cons
     return folder.getChildFile (stem + " - " + timeStamp() + extension);
 }
 
+juce::File uniqueStampedFile (const juce::File& folder, const juce::String& stem, const juce::String& extension)
+{
+    const auto first = stampedFile (folder, stem, extension);
+    const auto base = first.getFileNameWithoutExtension();
+
+    // Two backups (or trashed files) within one second: the earlier one
+    // stays, and the new one is numbered above every copy of that second,
+    // so the numbers keep the order they were made in even after the
+    // oldest copies were dropped.
+    int highest = first.exists() ? 1 : 0;
+    const auto head = base + " (";
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+    {
+        const auto name = f.getFileName();
+        if (name.startsWith (head) && name.endsWith (")" + extension))
+        {
+            const auto n = name.substring (head.length(), name.length() - extension.length() - 1);
+            if (isDigits (n) && n.length() <= 6)
+                highest = juce::jmax (highest, n.getIntValue());
+        }
+    }
+
+    if (highest == 0)
+        return first;
+
+    auto f = folder.getChildFile (head + juce::String (highest + 1) + ")" + extension);
+    for (int n = highest + 2; f.exists() && n < 1000000; ++n)
+        f = folder.getChildFile (head + juce::String (n) + ")" + extension);
+    return f;
+}
+
 bool moveToTrash (const juce::File& file, const juce::File& trashFolder)
 {
     if (! file.existsAsFile())
@@ -89,8 +130,11 @@ bool moveToTrash (const juce::File& file, const juce::File& trashFolder)
 
     auto target = trashFolder.getChildFile (file.getFileName());
     if (target.exists())
-        target = stampedFile (trashFolder, file.getFileNameWithoutExtension(), file.getFileExtension());
-    return file.moveFileTo (target);
+        target = uniqueStampedFile (trashFolder, file.getFileNameWithoutExtension(), file.getFileExtension());
+
+    // moveFileTo replaces an existing target: never let it drop an earlier
+    // trashed file.
+    return ! target.exists() && file.moveFileTo (target);
 }
 
 } // namespace zanto::SettingsFiles

@@ -49,8 +49,15 @@ namespace SettingsFiles
     juce::File stampedFile (const juce::File& folder, const juce::String& stem,
                             const juce::String& extension = ".xml");
 
+    /** stampedFile, or, when that exists, "<stem> - <time stamp> (n)<extension>"
+        numbered above every copy of that second, so that two backups or
+        trashed files within one second are both kept and keep their order. */
+    juce::File uniqueStampedFile (const juce::File& folder, const juce::String& stem,
+                                  const juce::String& extension = ".xml");
+
     /** Moves file into trashFolder (created when missing) under its own name,
-        or under the stamped form of its name when that is taken. */
+        or under the unique stamped form of its name when that is taken; an
+        earlier trashed file is never replaced. */
     bool moveToTrash (const juce::File& file, const juce::File& trashFolder);
 }
 

@@ -64,7 +64,8 @@ TEST (SettingsFiles, TrashKeepsClashingNamesApart)
     const auto folder = scoped.home.getChildFile ("Presets");
     const auto trash = folder.getChildFile (".corbeille");
 
-    for (int i = 0; i < 2; ++i)
+    // Three deletions of one name within a second: all three are kept.
+    for (int i = 0; i < 3; ++i)
     {
         const auto f = folder.getChildFile ("Kit.xml");
         ASSERT_TRUE (SettingsFiles::replaceWithText (f, juce::String (i)));
@@ -74,7 +75,15 @@ TEST (SettingsFiles, TrashKeepsClashingNamesApart)
 
     EXPECT_TRUE (trash.getChildFile ("Kit.xml").existsAsFile());
     const auto stamped = trash.findChildFiles (juce::File::findFiles, false, "Kit - *.xml");
-    ASSERT_EQ (stamped.size(), 1);
-    EXPECT_TRUE (stamped[0].getFileName().matchesWildcard ("Kit - ????" "-??" "-?? ??????.xml", false));
+    ASSERT_EQ (stamped.size(), 2);
+    juce::StringArray contents;
+    for (const auto& f : stamped)
+    {
+        EXPECT_TRUE (f.getFileName().matchesWildcard ("Kit - ????" "-??" "-?? ??????*.xml", false)) << f.getFileName();
+        contents.add (f.loadFileAsString());
+    }
+    contents.add (trash.getChildFile ("Kit.xml").loadFileAsString());
+    contents.sort (false);
+    EXPECT_EQ (contents.joinIntoString (","), "0,1,2");
     EXPECT_FALSE (SettingsFiles::moveToTrash (folder.getChildFile ("Missing.xml"), trash));
 }
