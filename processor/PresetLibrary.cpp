@@ -1,6 +1,7 @@
 #include "PresetLibrary.h"
 
 #include "SettingsFiles.h"
+#include "ZantoAudioProcessor.h"
 
 #include <algorithm>
 #include <vector>
@@ -265,6 +266,33 @@ void backupPresetVersion (const juce::File& file)
     const auto all = listPresetVersions (versions, stem);
     for (int i = kMaxPresetVersions; i < all.size(); ++i)
         all.getReference (i).deleteFile();
+}
+
+//==============================================================================
+// A whole 128-pattern state is a few megabytes; a preset file far beyond
+// that is not one of ours and is not read into memory.
+constexpr juce::int64 kMaxPresetFileBytes = 64 * 1024 * 1024;
+
+std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > kMaxPresetFileBytes)
+        return nullptr;
+
+    // The file's own encoding (byte-order marks, UTF-16) is decoded here;
+    // the chunk reader then gets the UTF-8 text behind its header.
+    const auto text = file.loadFileAsString();
+    const auto utf8 = text.toUTF8();
+    const auto length = utf8.sizeInBytes() - 1;
+    if (length == 0 || length > (size_t) kMaxPresetFileBytes)
+        return nullptr;
+
+    juce::MemoryOutputStream chunk (8 + length + 1);
+    chunk.writeInt ((int) 0x21324356);       // the host chunk's magic, little-endian
+    chunk.writeInt ((int) length);
+    chunk.write (utf8.getAddress(), length);
+    chunk.writeByte (0);
+
+    return ZantoAudioProcessor::readStateChunk (chunk.getData(), (int) chunk.getDataSize());
 }
 
 } // namespace zanto

@@ -91,4 +91,10 @@ juce::Array<juce::File> listPresetVersions (const juce::File& versions, const ju
     file does not exist or cannot be moved. */
 bool deletePreset (ZantoAudioProcessor& processor, const juce::String& name);
 
+/** Parses a preset file with the same bounds as a host chunk: a file far
+    beyond a full state, a document nested deeper than any state, or one with
+    a document type declaration is refused (null) before the parser, which
+    recurses per level, sees it. */
+std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
+
 } // namespace zanto

@@ -13,35 +13,6 @@ namespace zanto
 {
 namespace
 {
-// A whole 128-pattern state is a few megabytes; a preset file far beyond
-// that is not one of ours and is not read into memory.
-constexpr juce::int64 kMaxPresetFileBytes = 64 * 1024 * 1024;
-
-/** Parses a preset file with the same bounds as a host chunk: a document
-    nested deeper than any state, or one with a document type declaration,
-    is refused before the parser (which recurses per level) sees it. */
-std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
-{
-    if (! file.existsAsFile() || file.getSize() > kMaxPresetFileBytes)
-        return nullptr;
-
-    // The file's own encoding (byte-order marks, UTF-16) is decoded here;
-    // the chunk reader then gets the UTF-8 text behind its header.
-    const auto text = file.loadFileAsString();
-    const auto utf8 = text.toUTF8();
-    const auto length = utf8.sizeInBytes() - 1;
-    if (length == 0 || length > (size_t) kMaxPresetFileBytes)
-        return nullptr;
-
-    juce::MemoryOutputStream chunk (8 + length + 1);
-    chunk.writeInt ((int) 0x21324356);       // the host chunk's magic, little-endian
-    chunk.writeInt ((int) length);
-    chunk.write (utf8.getAddress(), length);
-    chunk.writeByte (0);
-
-    return ZantoAudioProcessor::readStateChunk (chunk.getData(), (int) chunk.getDataSize());
-}
-
 void setPatternSelectDeep (juce::XmlElement& e, int pattern)
 {
     for (auto* child : e.getChildIterator())
@@ -80,7 +51,7 @@ bool ZantoAudioProcessor::savePreset (const juce::String& name)
 
 bool ZantoAudioProcessor::loadPresetFile (const juce::File& file, bool resetSequencer)
 {
-    auto xml = parsePresetFile (file);
+    auto xml = readPresetXml (file);
     if (xml == nullptr)
         return false;
 
@@ -106,7 +77,7 @@ bool ZantoAudioProcessor::reloadCurrentPreset()
     if (! currentPresetFile.existsAsFile())
         return false;
 
-    auto xml = parsePresetFile (currentPresetFile);
+    auto xml = readPresetXml (currentPresetFile);
     if (xml == nullptr)
         return false;
 

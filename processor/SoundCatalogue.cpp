@@ -15,7 +15,6 @@ namespace zanto
 namespace
 {
 constexpr int kMaxLabelLength = 29; // preset name and suffix together, as the browser shows them
-constexpr juce::int64 kMaxPresetFileBytes = 64 * 1024 * 1024; // far beyond a full 128-pattern state
 
 /** What one preset file gave, valid while its time and size are unchanged. */
 struct PresetRecord
@@ -51,30 +50,6 @@ std::unique_ptr<ZantoAudioProcessor> makeScratchProcessor()
     p->stopTimer();
     p->writesSettingsFiles = false;
     return p;
-}
-
-/** A preset file as the host-chunk reader takes it: a document nested
-    deeper than any state, or one with a document type declaration, is
-    refused before the parser (which recurses per level) sees it. */
-std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
-{
-    if (! file.existsAsFile() || file.getSize() > kMaxPresetFileBytes)
-        return nullptr;
-
-    const auto text = file.loadFileAsString();
-    const auto utf8 = text.toUTF8();
-    const auto length = utf8.sizeInBytes() - 1;
-
-    if (length == 0 || length > (size_t) kMaxPresetFileBytes)
-        return nullptr;
-
-    juce::MemoryOutputStream chunk (8 + length + 1);
-    chunk.writeInt ((int) 0x21324356); // the chunk magic, "VC2!"
-    chunk.writeInt ((int) length);
-    chunk.write (utf8.getAddress(), length);
-    chunk.writeByte (0);
-
-    return ZantoAudioProcessor::readStateChunk (chunk.getData(), (int) chunk.getDataSize());
 }
 
 /** Tracks 0..5 that have at least one step in some pattern of the state. */

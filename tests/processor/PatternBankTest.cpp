@@ -12,16 +12,6 @@ namespace zanto::test
 {
 namespace
 {
-/** Every step of track 0 plays `note` (16 steps, 96000 samples a loop). */
-void fillTrack0 (Motif& m, int note)
-{
-    for (int s = 0; s < 16; ++s)
-    {
-        m.tracks[0].steps[s].trig = true;
-        m.tracks[0].steps[s].note = (uint8_t) note;
-    }
-}
-
 /** Bank entries 0..3 play notes 60, 72, 84, 96; pattern 0 plays. */
 struct BankRig
 {

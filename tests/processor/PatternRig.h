@@ -7,6 +7,17 @@
 namespace zanto::test
 {
 
+/** Every step of track 0 plays `note` (16 steps, 96000 samples a loop at
+    120 BPM and 48 kHz). */
+inline void fillTrack0 (Motif& m, int note)
+{
+    for (int s = 0; s < 16; ++s)
+    {
+        m.tracks[0].steps[s].trig = true;
+        m.tracks[0].steps[s].note = (uint8_t) note;
+    }
+}
+
 /** One step event of a rendered block, at its absolute sample position. */
 struct LoggedStep
 {

@@ -15,15 +15,6 @@ namespace zanto::test
 {
 namespace
 {
-void fillTrack0 (Motif& m, int note)
-{
-    for (int s = 0; s < 16; ++s)
-    {
-        m.tracks[0].steps[s].trig = true;
-        m.tracks[0].steps[s].note = (uint8_t) note;
-    }
-}
-
 void settle (ProcessorRig& rig)
 {
     for (int i = 0; i < 6; ++i)
