@@ -136,37 +136,30 @@ void ZantoAudioProcessor::flushPendingUndo()
 void ZantoAudioProcessor::undo()
 {
     flushPendingUndo();
-    auto& h = undoHistory;
-
-    if (h.undoStack.empty())
-        return;
-
-    auto s = std::move (h.undoStack.back());
-    h.undoStack.pop_back();
-
-    // Redo gets the present state of the pattern being restored.
-    h.redoStack.push_back (captureUndoSnapshotOf (s->pattern));
-    restoreUndoSnapshot (*s);
-    retakeUndoBaseline();
-    h.lastRestoredPattern = s->pattern;
+    swapUndoStep (undoHistory.undoStack, undoHistory.redoStack);
 }
 
 void ZantoAudioProcessor::redo()
 {
     flushPendingUndo();
-    auto& h = undoHistory;
+    // No trim: every redo entry came from an undo, so the undo stack stays within its limit.
+    swapUndoStep (undoHistory.redoStack, undoHistory.undoStack);
+}
 
-    if (h.redoStack.empty())
+void ZantoAudioProcessor::swapUndoStep (std::deque<std::unique_ptr<UndoSnapshot>>& from,
+                                        std::deque<std::unique_ptr<UndoSnapshot>>& to)
+{
+    if (from.empty())
         return;
 
-    auto s = std::move (h.redoStack.back());
-    h.redoStack.pop_back();
+    auto s = std::move (from.back());
+    from.pop_back();
 
-    // No trim: every redo entry came from an undo, so the undo stack stays within its limit.
-    h.undoStack.push_back (captureUndoSnapshotOf (s->pattern));
+    // The other stack gets the present state of the pattern being restored.
+    to.push_back (captureUndoSnapshotOf (s->pattern));
     restoreUndoSnapshot (*s);
     retakeUndoBaseline();
-    h.lastRestoredPattern = s->pattern;
+    undoHistory.lastRestoredPattern = s->pattern;
 }
 
 void ZantoAudioProcessor::restoreUndoSnapshot (const UndoSnapshot& s)

@@ -613,6 +613,10 @@ public:
     void undo();
     void redo();
     void restoreUndoSnapshot (const UndoSnapshot& s);
+    /** Undo and redo alike: restores the newest entry of from and pushes the
+        present state of its pattern onto to. */
+    void swapUndoStep (std::deque<std::unique_ptr<UndoSnapshot>>& from,
+                       std::deque<std::unique_ptr<UndoSnapshot>>& to);
 
     // The bank-entry hooks: the step of a direct bank edit, and the new baseline after it.
     void recordBankEntryUndo (int pattern);
