@@ -45,9 +45,7 @@ ZantoAudioProcessor::ZantoAudioProcessor()
     : juce::AudioProcessor (makeBuses()),
       parameters (*this, nullptr, "ZANTO", createParameterLayout (machineChoice))
 {
-    // The MIDI-learn and shortcut tables, the song rows, the undo snapshots
-    // and the instance and Ableton links come before the parameter tree once
-    // they exist; the pattern bank and the base sound after the sequencer.
+    // The pattern bank and the base sound are set up after the sequencer.
     workingCopy = makeMotif();
 
     for (auto& mask : touchedMask)
@@ -88,8 +86,6 @@ ZantoAudioProcessor::ZantoAudioProcessor()
     bindParamSlots();
     initialisePatternState();
 
-    startTimer (kTimerIntervalMs);
-
     sequencer.internalPlaying.store (false);
     sequencer.startTimeNs.store (0);
 
@@ -110,6 +106,10 @@ ZantoAudioProcessor::ZantoAudioProcessor()
 
     // The first processor of the process installs the factory content.
     installFactoryContentOnce();
+
+    // Last: in a plug-in the timer runs on the wrapper's own message thread
+    // while the host thread is still here, so it must find everything built.
+    startTimer (kTimerIntervalMs);
 }
 
 ZantoAudioProcessor::~ZantoAudioProcessor()
