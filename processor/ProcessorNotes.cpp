@@ -229,9 +229,18 @@ void ZantoAudioProcessor::handleSequencerEvent (const StepEvent& event) noexcept
         if (pattern != nullptr && pattern->tracks[t].arpActiveMode != kArpOff)
         {
             if (arpStepNote[t] == note)
+            {
                 arpStepNote[t] = -1;
+                arpReleaseNote (track, note, pattern->tracks[t].arpActiveMode);
+                return;
+            }
 
-            arpReleaseNote (track, note, pattern->tracks[t].arpActiveMode);
+            // A step that started before the arpeggiator came on sounds on
+            // the chain itself and ends there, unless the arpeggiator has
+            // taken the voice over since.
+            if (arpSoundingNote[t] < 0)
+                chain.noteOff (note, event.holdable);
+
             return;
         }
 

@@ -293,6 +293,30 @@ TEST (ProcessorArpeggiator, StepNotesFeedTheArpeggiatorUntilTheirEnd)
     EXPECT_EQ (markers[0]->noteOffCount (4 * kSamplesPerStep + 1), 1);
 }
 
+TEST (ProcessorArpeggiator, AStepThatBeganBeforeTheArpeggiatorCameOnStillEnds)
+{
+    ProcessorRig rig;
+    auto markers = rig.installMarkers();
+    rig.prepare (256);
+    auto pattern = arpPattern (kArpOff);
+    auto& piste = pattern->tracks[0];
+    piste.steps[0].trig = true;
+    piste.steps[0].note = 60;
+    piste.steps[0].length = 4;
+    rig.play (*pattern);
+    rig.render (kSamplesPerStep);
+    ASSERT_EQ (notesOf (*markers[0]), (Notes { { 0, 60 } }));
+
+    // The arpeggiator comes on while the step sounds on the chain: the
+    // step's own end must still let its note go.
+    piste.arpActiveMode = kArpKey;
+    rig.processor->sequencer.publish (std::make_unique<Motif> (*pattern), false, false);
+    rig.render (5 * kSamplesPerStep);
+
+    EXPECT_EQ (markers[0]->noteOffCount (4 * kSamplesPerStep + 1), 1);
+    EXPECT_EQ (rig.processor->mixer.chains[0].currentNote.load(), -1);
+}
+
 TEST (ProcessorArpeggiator, HeldAndStepNotesShareOneCollection)
 {
     ProcessorRig rig;
