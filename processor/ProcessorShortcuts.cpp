@@ -7,6 +7,11 @@
 
 namespace zanto
 {
+namespace
+{
+constexpr juce::int64 kMaxShortcutsFileBytes = 256 * 1024;
+constexpr int kMaxShortcutsFileTags = 4096;
+} // namespace
 
 int ZantoAudioProcessor::getShortcutKey (const juce::String& control) const
 {
@@ -56,7 +61,25 @@ void ZantoAudioProcessor::loadShortcuts()
         return;
     }
 
-    if (auto root = juce::parseXML (file))
+    // A table of 32 keys is a few kilobytes. The file is shared and may have
+    // been written by anything: one far larger, with a document type (its
+    // entities could expand without bound) or with more tags than could
+    // ever nest safely is refused before the recursive parser sees it.
+    if (file.getSize() > kMaxShortcutsFileBytes)
+        return;
+
+    const auto text = file.loadFileAsString();
+
+    if (text.containsIgnoreCase ("<!DOCTYPE"))
+        return;
+
+    int tags = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p == '<' && ++tags > kMaxShortcutsFileTags)
+            return;
+
+    if (auto root = juce::parseXML (text))
         shortcuts.readXml (*root);
 }
 

@@ -201,6 +201,29 @@ TEST (Shortcuts, TheFileDecidesAtTheNextStart)
     }
 }
 
+TEST (Shortcuts, AHostileFileIsRefusedBeforeTheParser)
+{
+    ScopedHome home;
+    ASSERT_TRUE (shortcutsFile().getParentDirectory().createDirectory().wasOk());
+
+    // Nested far deeper than the recursive parser's stack allows, and far
+    // beyond any table of 32 keys: a start reads no shortcut and survives.
+    juce::MemoryOutputStream deep;
+    for (int i = 0; i < 1000000; ++i)
+        deep << "<SHORTCUTS>";
+    deep << "<KEY controle=\"a\" code=\"5\"/>";
+
+    const juce::String bounded = "<!DOCTYPE SHORTCUTS [<!ENTITY x \"a\">]><SHORTCUTS><KEY controle=\"&x;\" code=\"5\"/></SHORTCUTS>";
+
+    for (const auto& text : { deep.toString(), bounded })
+    {
+        ASSERT_TRUE (shortcutsFile().replaceWithText (text));
+        ProcessorRig rig;
+        EXPECT_EQ (boundCount (*rig.processor), 0);
+        EXPECT_EQ (shortcutsFile().getSize(), (juce::int64) text.getNumBytesAsUTF8());
+    }
+}
+
 TEST (Shortcuts, AStateBindsKeysOnlyWhileNoShortcutsFileExists)
 {
     ScopedHome home;
