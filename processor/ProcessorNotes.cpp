@@ -212,9 +212,16 @@ void ZantoAudioProcessor::handleSequencerEvent (const StepEvent& event) noexcept
         return;
     }
 
-    // A note held on the track's MIDI channel silences its sequencer.
+    // A note held on the track's MIDI channel silences its sequencer; only
+    // the end of a step note the arpeggiator holds still reaches it, or the
+    // arpeggiator would go on playing a step that is over.
     if (liveHeldNotes[t].any())
-        return;
+    {
+        const int ending = event.note == lastStepNote[t] ? lastPlayedNote[t] : event.note;
+
+        if (! event.noteOff || arpStepNote[t] < 0 || ending != arpStepNote[t])
+            return;
+    }
 
     auto& chain = mixer.chains[t];
     const auto* pattern = sequencer.playingPattern.load();

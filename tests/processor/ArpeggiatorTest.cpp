@@ -337,6 +337,30 @@ TEST (ProcessorArpeggiator, HeldAndStepNotesShareOneCollection)
     EXPECT_EQ (notesOf (*markers[0]), expected);
 }
 
+TEST (ProcessorArpeggiator, AStepNoteLeavesTheCollectionAtItsEndWhileAKeyIsHeld)
+{
+    ProcessorRig rig;
+    auto markers = rig.installMarkers();
+    rig.prepare (256);
+    auto pattern = arpPattern (kArpKey);
+    auto& piste = pattern->tracks[0];
+    piste.steps[0].trig = true;
+    piste.steps[0].note = 60;
+    piste.steps[0].length = 2;
+    rig.play (*pattern);
+
+    // The key joins the step note (UP plays 60 again, then 64); the step
+    // ends just before the tick at two steps, the key a step later, and
+    // then nothing is left to play.
+    constexpr int keyUp = 3 * kSamplesPerStep - 500;
+    rig.render (7 * kSamplesPerStep - 1000, midiOf ({ { 100, on (1, 64) }, { keyUp, off (1, 64) } }));
+
+    const Notes expected { { 0, 60 }, { 6000, 60 }, { 12000, 64 } };
+    EXPECT_EQ (notesOf (*markers[0]), expected);
+    EXPECT_EQ (rig.processor->arpStates[0].count, 0);
+    EXPECT_EQ (rig.processor->mixer.chains[0].currentNote.load(), -1);
+}
+
 TEST (ProcessorArpeggiator, ClosedGatesLeaveTheNoteSoundingAndOffsetsShiftIt)
 {
     ProcessorRig rig;
