@@ -152,6 +152,10 @@ void ZantoAudioProcessor::swapUndoStep (std::deque<std::unique_ptr<UndoSnapshot>
     if (from.empty())
         return;
 
+    // A switch the audio thread has taken is finished first: until its
+    // outgoing copy is back, that pattern's bank entry lacks its last edits.
+    settleSwitches();
+
     auto s = std::move (from.back());
     from.pop_back();
 
@@ -160,6 +164,19 @@ void ZantoAudioProcessor::swapUndoStep (std::deque<std::unique_ptr<UndoSnapshot>
     restoreUndoSnapshot (*s);
     retakeUndoBaseline();
     undoHistory.lastRestoredPattern = s->pattern;
+}
+
+// The pattern whose content the sequencer's copies hold: a switch the audio
+// thread has taken plays its target before the message thread finishes it.
+static int playingPatternIndex (const ZantoAudioProcessor& p)
+{
+    if (p.queuedPatternIndex >= 0 && p.sequencer.queuedPattern.load() == nullptr)
+        return p.queuedPatternIndex;
+
+    if (p.temporaryActive && p.sequencer.switchCounter.load() != p.temporaryCounterMark)
+        return p.temporaryTo;
+
+    return p.currentPattern.load();
 }
 
 void ZantoAudioProcessor::restoreUndoSnapshot (const UndoSnapshot& s)
@@ -174,7 +191,7 @@ void ZantoAudioProcessor::restoreUndoSnapshot (const UndoSnapshot& s)
 
     baseParams = s.base;
 
-    if (p == currentPattern.load())
+    if (p == playingPatternIndex (*this))
     {
         editRestorePattern (s.motif);
         applyPatternParams (s.motif);

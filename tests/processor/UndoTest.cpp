@@ -263,6 +263,42 @@ TEST (Undo, StepOfAnotherPatternIsRestoredIntoTheBank)
     EXPECT_EQ (p.currentPattern.load(), 7);
 }
 
+TEST (Undo, StepOfThePatternASegmentSwitchJustLeftGoesIntoItsBank)
+{
+    UndoRig u;
+    auto& p = u.p();
+    p.patternBank[3].tracks[0].steps[5].trig = true;
+    p.patternBank[3].tracks[0].steps[5].note = 90;
+    const Recorded three (p, 3);
+    const Recorded before (p, 0);
+
+    p.editSetNotes (0, 0, 2, { 30, 31 });
+    p.markEdited (u.now);
+    u.ticks (15);
+    ASSERT_EQ (u.undoSteps(), 1u);
+    const Recorded edited (p, 0);
+
+    // A song or chain switch to pattern 3 that the audio thread takes at the
+    // segment end; the timer has not finished it when undo comes.
+    p.sequencer.segmentLength.store (16);
+    p.sequencer.internalPlaying.store (true);
+    u.rig.processBlock();
+    ASSERT_TRUE (p.switchPattern (3, true));
+
+    for (int i = 0; i < 800 && p.sequencer.switchCounter.load() == p.temporaryCounterMark; ++i)
+        u.rig.processBlock();
+
+    ASSERT_NE (p.sequencer.switchCounter.load(), p.temporaryCounterMark);
+
+    p.undo();
+    EXPECT_EQ (std::memcmp (Recorded (p, 0).motif.get(), before.motif.get(), sizeof (Motif)), 0);
+    EXPECT_EQ (std::memcmp (Recorded (p, 3).motif.get(), three.motif.get(), sizeof (Motif)), 0);
+
+    p.redo();
+    EXPECT_EQ (std::memcmp (Recorded (p, 0).motif.get(), edited.motif.get(), sizeof (Motif)), 0);
+    EXPECT_EQ (std::memcmp (Recorded (p, 3).motif.get(), three.motif.get(), sizeof (Motif)), 0);
+}
+
 TEST (Undo, SongEditsAreUndoneWithTheRest)
 {
     UndoRig u;
