@@ -12,6 +12,9 @@ namespace
 {
 const juce::String kXml = ".xml";
 
+constexpr juce::int64 kMaxFavouritesFileBytes = 4 * 1024 * 1024;
+constexpr int kMaxFavouritesFileDepth = 16;   // FAVORIS > PRESET
+
 bool isDigits (const juce::String& s)
 {
     return s.isNotEmpty() && s.containsOnly ("0123456789");
@@ -123,7 +126,10 @@ juce::StringArray readFavourites()
     if (! file.existsAsFile())
         return names;
 
-    const auto xml = juce::parseXML (file);
+    // Shared by every instance and open to anything: a list of every preset
+    // is a few hundred kilobytes, so a file far beyond that or one that could
+    // nest past the parser's stack reads as no favourites.
+    const auto xml = SettingsFiles::readSmallXml (file, kMaxFavouritesFileBytes, kMaxFavouritesFileDepth);
     if (xml == nullptr || ! xml->hasTagName ("FAVORIS"))
         return names;
 

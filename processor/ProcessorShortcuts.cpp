@@ -10,7 +10,7 @@ namespace zanto
 namespace
 {
 constexpr juce::int64 kMaxShortcutsFileBytes = 256 * 1024;
-constexpr int kMaxShortcutsFileTags = 4096;
+constexpr int kMaxShortcutsFileDepth = 16;    // SHORTCUTS > KEY
 } // namespace
 
 int ZantoAudioProcessor::getShortcutKey (const juce::String& control) const
@@ -61,25 +61,9 @@ void ZantoAudioProcessor::loadShortcuts()
         return;
     }
 
-    // A table of 32 keys is a few kilobytes. The file is shared and may have
-    // been written by anything: one far larger, with a document type (its
-    // entities could expand without bound) or with more tags than could
-    // ever nest safely is refused before the recursive parser sees it.
-    if (file.getSize() > kMaxShortcutsFileBytes)
-        return;
-
-    const auto text = file.loadFileAsString();
-
-    if (text.containsIgnoreCase ("<!DOCTYPE"))
-        return;
-
-    int tags = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p == '<' && ++tags > kMaxShortcutsFileTags)
-            return;
-
-    if (auto root = juce::parseXML (text))
+    // A table of 32 keys is a few kilobytes; the file is shared and may have
+    // been written by anything, so a hostile one is refused before parsing.
+    if (auto root = SettingsFiles::readSmallXml (file, kMaxShortcutsFileBytes, kMaxShortcutsFileDepth))
         shortcuts.readXml (*root);
 }
 

@@ -79,6 +79,74 @@ bool replaceWithXml (const juce::File& target, const juce::XmlElement& xml)
     return replaceWithText (target, xml.toString());
 }
 
+std::unique_ptr<juce::XmlElement> readSmallXml (const juce::File& file, juce::int64 maxBytes, int maxDepth)
+{
+    if (! file.existsAsFile() || file.getSize() > maxBytes)
+        return nullptr;
+
+    const auto text = file.loadFileAsString();
+
+    // The parser recurses once per open element and returns once per end
+    // tag, so following the tags (quoted values may hold '>') gives its
+    // depth. Our files hold no comments, sections or document types ("<!":
+    // entities could expand without bound), so those are refused outright.
+    int depth = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p != '<')
+            continue;
+
+        const auto next = *(p + 1);
+
+        if (next == '!')
+            return nullptr;
+
+        const bool declaration = next == '?';
+        const bool closing = next == '/';
+        juce::juce_wchar quote = 0, previous = 0;
+
+        for (++p; ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                break;
+            }
+
+            previous = c;
+        }
+
+        if (p.isEmpty())
+            break;  // cut off: the parser refuses it
+
+        if (declaration)
+            continue;
+
+        if (closing)
+        {
+            if (--depth < 0)
+                return nullptr;
+        }
+        else if (previous != '/' && ++depth > maxDepth)
+        {
+            return nullptr;
+        }
+    }
+
+    return juce::parseXML (text);
+}
+
 juce::String timeStamp()
 {
     return juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H%M%S");

@@ -41,6 +41,12 @@ namespace SettingsFiles
         written whole as above. */
     bool replaceWithXml (const juce::File& target, const juce::XmlElement& xml);
 
+    /** Parses a small library file that anything may have written: null,
+        before the recursive parser sees it, when the file is missing, larger
+        than maxBytes, holds "<!" (a document type's entities could expand
+        without bound) or nests elements deeper than maxDepth. */
+    std::unique_ptr<juce::XmlElement> readSmallXml (const juce::File& file, juce::int64 maxBytes, int maxDepth);
+
     /** The local time as "%Y-%m-%d %H%M%S". */
     juce::String timeStamp();
 

@@ -173,6 +173,27 @@ const Case kCases[] = {
         EXPECT_FALSE (isFavourite (""));
     } },
 
+    { "a favourites file too large or nested too deep for the parser reads as none", [] (Library& lib)
+    {
+        ASSERT_TRUE (lib.p.savePreset ("A"));
+
+        juce::MemoryOutputStream deep;
+        for (int i = 0; i < 1000000; ++i)
+            deep << "<FAVORIS>";
+        deep << "<PRESET nom=\"A\"/>";
+
+        for (const auto& text : { deep.toString(),
+                                  juce::String ("<!DOCTYPE FAVORIS [<!ENTITY x \"A\">]><FAVORIS><PRESET nom=\"&x;\"/></FAVORIS>") })
+        {
+            ASSERT_TRUE (SettingsFiles::replaceWithText (favouritesFile(), text));
+            EXPECT_TRUE (readFavourites().isEmpty());
+            EXPECT_EQ (listPresetsFavouritesFirst(), juce::StringArray ("A"));
+        }
+
+        setFavourite ("A", true);
+        EXPECT_EQ (loadFavourites(), juce::StringArray ("A"));
+    } },
+
     { "the last preset is recalled by its trimmed name and never from outside", [] (Library& lib)
     {
         lib.rig.setParameter ("seq_bpm", 141.0f);

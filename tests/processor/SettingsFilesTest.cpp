@@ -87,3 +87,34 @@ TEST (SettingsFiles, TrashKeepsClashingNamesApart)
     EXPECT_EQ (contents.joinIntoString (","), "0,1,2");
     EXPECT_FALSE (SettingsFiles::moveToTrash (folder.getChildFile ("Missing.xml"), trash));
 }
+
+TEST (SettingsFiles, SmallXmlIsRefusedWhenItCouldNestPastTheParser)
+{
+    test::ScopedHome scoped;
+    const auto file = scoped.home.getChildFile ("small.xml");
+
+    juce::String deep;
+    for (int i = 0; i < 40; ++i)
+        deep << "<a>";
+
+    struct Case { juce::String text; bool reads; };
+    const Case cases[] = {
+        { "<?xml version=\"1.0\"?>\n<L><K a=\"x>y\"/><K b='/'></K></L>", true },
+        { "<L>" + deep.substring (0, 15 * 3) + juce::String::repeatedString ("</a>", 15) + "</L>", true },   // 16 deep
+        { deep + juce::String::repeatedString ("</a>", 40),                  false },
+        { "<L><a x=\"/>\">" + deep.substring (0, 15 * 3) + juce::String::repeatedString ("</a>", 16) + "</L>", false },   // a quoted "/>" opens all the same
+        { "<L></a></a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a></L>", false },
+        { "<!DOCTYPE L [<!ENTITY e \"x\">]><L v=\"&e;\"/>",                  false },
+        { "<L><!-- note --></L>",                                            false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        EXPECT_EQ (SettingsFiles::readSmallXml (file, 4096, 16) != nullptr, c.reads) << c.text;
+    }
+
+    ASSERT_TRUE (file.replaceWithText ("<L>" + juce::String::repeatedString (" ", 5000) + "</L>"));
+    EXPECT_EQ (SettingsFiles::readSmallXml (file, 4096, 16), nullptr);
+    EXPECT_EQ (SettingsFiles::readSmallXml (scoped.home.getChildFile ("missing.xml"), 4096, 16), nullptr);
+}
