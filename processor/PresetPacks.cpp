@@ -149,7 +149,13 @@ PackImportResult importPackFiles (const juce::File& file, const juce::File& pres
 
     if (file.hasFileExtension ("xml"))
     {
-        const auto target = presets.getChildFile (file.getFileName());
+        const auto target = SettingsFiles::childFile (presets, file.getFileNameWithoutExtension());
+
+        if (target == juce::File())
+        {
+            result.error = "cannot copy " + file.getFileName();
+            return result;
+        }
 
         if (target.exists())
         {
@@ -215,8 +221,11 @@ PackImportResult importPackFiles (const juce::File& file, const juce::File& pres
             if (! isPlainRelativePath (leaf))
                 continue;
 
+            // A preset is loaded and deleted by its legal name: kept under
+            // any other file name, it would be listed as one preset and act
+            // on another.
             root = presets;
-            target = presets.getChildFile (leaf);
+            target = SettingsFiles::childFile (presets, leaf.dropLastCharacters (4), leaf.getLastCharacters (4));
         }
 
         if (! staysInside (target, root))

@@ -251,6 +251,39 @@ TEST (PresetPacks, SinglePresetFilesAndFilesThatAreNoPack)
     EXPECT_TRUE (f.strayFiles().isEmpty()) << f.strayFiles().joinIntoString (", ");
 }
 
+TEST (PresetPacks, PresetsArriveUnderTheirLegalNamesAndNeverShadowAnother)
+{
+    Folders f;
+    ASSERT_TRUE (put (f.presets.getChildFile ("ab.xml"), "mine"));
+
+    // "a#b" would be listed beside "ab" while loading and deleting "ab".
+    auto r = importPackFiles (writeZip (f.src ("pack.zip"), { { "Pack/a#b.xml", "<ZANTO/>" },
+                                                              { "Pack/Lead?.XML", "<ZANTO/>" },
+                                                              { "Pack/???.xml", "<ZANTO/>" } }),
+                              f.presets, f.samples);
+    EXPECT_EQ (r.presetsAdded, 1);
+    EXPECT_EQ (r.alreadyPresent, 1);
+
+    const auto single = f.src ("x@y.xml");
+    ASSERT_TRUE (put (single, "<ZANTO/>"));
+    r = importPackFiles (single, f.presets, f.samples);
+    EXPECT_EQ (r.presetsAdded, 1);
+
+    const auto nameless = f.src ("?.xml");
+    ASSERT_TRUE (put (nameless, "<ZANTO/>"));
+    r = importPackFiles (nameless, f.presets, f.samples);
+    EXPECT_EQ (r.presetsAdded + r.alreadyPresent, 0);
+    EXPECT_EQ (r.error, "cannot copy ?.xml");
+
+    juce::StringArray names;
+    for (const auto& file : f.presets.findChildFiles (juce::File::findFiles, false, "*"))
+        names.add (file.getFileName());
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ("Lead.XML", "ab.xml", "xy.xml"));
+    EXPECT_EQ (f.presets.getChildFile ("ab.xml").loadFileAsString(), "mine");
+    EXPECT_TRUE (f.strayFiles().isEmpty()) << f.strayFiles().joinIntoString (", ");
+}
+
 TEST (PresetPacks, FactoryContentInstallsOnceAndRetriesAFailedCopy)
 {
     Folders f;
