@@ -88,6 +88,12 @@ CopyOutcome copyWhole (juce::InputStream& source, const juce::File& target, juce
             return CopyOutcome::failed;
     }
 
+    // A stream that ends before its length (damaged archive data, a size
+    // the data never reaches, a file cut short while read) is no whole file.
+    const auto expected = source.getTotalLength();
+    if (expected >= 0 && bytesWritten != expected)
+        return CopyOutcome::failed;
+
     // Never replace a file of the library, not even one that another
     // instance wrote while this copy ran.
     if (target.exists() || target.isSymbolicLink())

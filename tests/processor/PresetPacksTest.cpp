@@ -205,6 +205,59 @@ TEST (PresetPacks, ALibraryFolderThatIsItselfALinkTakesThePack)
     EXPECT_EQ (drive.getChildFile ("Kit/a.wav").loadFileAsString(), "a");
 }
 
+TEST (PresetPacks, AnEntryThatEndsBeforeItsSizeLeavesNoFile)
+{
+    // Varied text, so its compressed data is long enough to damage.
+    juce::Random random (7);
+    juce::String sample;
+    for (int i = 0; i < 20000; ++i)
+        sample << juce::String::charToString ((juce::juce_wchar) ('a' + random.nextInt (26)));
+
+    struct Case { const char* what; bool damageData; };
+    const Case cases[] = { { "damaged compressed data", true }, { "a size the data does not reach", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Folders f;
+        const auto zip = writeZip (f.src ("cut.zip"), { { "Samples/K/cut.wav", sample }, { "Samples/K/ok.wav", "ok" } });
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (zip.loadFileAsData (bytes));
+        auto* b = static_cast<uint8_t*> (bytes.getData());
+
+        if (c.damageData)
+        {
+            // The first entry's data starts after its local header and name.
+            const int start = 30 + (int) (b[26] | (b[27] << 8)) + (int) (b[28] | (b[29] << 8));
+            for (int i = 0; i < 256; ++i)
+                b[start + 2000 + i] = (uint8_t) 0xff;
+        }
+        else
+        {
+            // The first central directory record claims 1000 bytes more.
+            for (size_t i = 0; i + 46 < bytes.getSize(); ++i)
+                if (b[i] == 'P' && b[i + 1] == 'K' && b[i + 2] == 1 && b[i + 3] == 2)
+                {
+                    const auto size = (uint32_t) (b[i + 24] | (b[i + 25] << 8) | (b[i + 26] << 16)) + 1000;
+                    b[i + 24] = (uint8_t) size;
+                    b[i + 25] = (uint8_t) (size >> 8);
+                    b[i + 26] = (uint8_t) (size >> 16);
+                    break;
+                }
+        }
+
+        ASSERT_TRUE (zip.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        const auto r = importPackFiles (zip, f.presets, f.samples);
+        EXPECT_EQ (r.samplesAdded, 1);
+        EXPECT_EQ (r.error, "cannot write cut.wav");
+        EXPECT_FALSE (f.samples.getChildFile ("K/cut.wav").exists());
+        EXPECT_EQ (f.samples.getChildFile ("K/ok.wav").loadFileAsString(), "ok");
+        EXPECT_TRUE (f.strayFiles().isEmpty()) << f.strayFiles().joinIntoString (", ");
+    }
+}
+
 TEST (PresetPacks, TotalSizeCapStopsTheImportWithoutHalfFiles)
 {
     Folders f;
