@@ -79,13 +79,8 @@ bool replaceWithXml (const juce::File& target, const juce::XmlElement& xml)
     return replaceWithText (target, xml.toString());
 }
 
-std::unique_ptr<juce::XmlElement> readSmallXml (const juce::File& file, juce::int64 maxBytes, int maxDepth)
+bool nestsWithin (const juce::String& text, int maxDepth)
 {
-    if (! file.existsAsFile() || file.getSize() > maxBytes)
-        return nullptr;
-
-    const auto text = file.loadFileAsString();
-
     // The parser recurses once per open element and returns once per end
     // tag, so following the tags (quoted values may hold '>') gives its
     // depth. Our files hold no comments, sections or document types ("<!":
@@ -100,7 +95,7 @@ std::unique_ptr<juce::XmlElement> readSmallXml (const juce::File& file, juce::in
         const auto next = *(p + 1);
 
         if (next == '!')
-            return nullptr;
+            return false;
 
         const bool declaration = next == '?';
         const bool closing = next == '/';
@@ -136,15 +131,24 @@ std::unique_ptr<juce::XmlElement> readSmallXml (const juce::File& file, juce::in
         if (closing)
         {
             if (--depth < 0)
-                return nullptr;
+                return false;
         }
         else if (previous != '/' && ++depth > maxDepth)
         {
-            return nullptr;
+            return false;
         }
     }
 
-    return juce::parseXML (text);
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> readSmallXml (const juce::File& file, juce::int64 maxBytes, int maxDepth)
+{
+    if (! file.existsAsFile() || file.getSize() > maxBytes)
+        return nullptr;
+
+    const auto text = file.loadFileAsString();
+    return nestsWithin (text, maxDepth) ? juce::parseXML (text) : nullptr;
 }
 
 juce::String timeStamp()

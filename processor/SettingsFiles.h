@@ -41,6 +41,11 @@ namespace SettingsFiles
         written whole as above. */
     bool replaceWithXml (const juce::File& target, const juce::XmlElement& xml);
 
+    /** False when text holds "<!" (comments, sections or a document type,
+        whose entities could expand without bound) or nests elements deeper
+        than maxDepth: the framework's parser recurses once per level. */
+    bool nestsWithin (const juce::String& text, int maxDepth);
+
     /** Parses a small library file that anything may have written: null,
         before the recursive parser sees it, when the file is missing, larger
         than maxBytes, holds "<!" (a document type's entities could expand

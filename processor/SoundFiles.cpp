@@ -10,9 +10,10 @@ namespace zanto
 namespace
 {
 // A sound file holds one element of about 75 short attributes (some 3 kB).
-// Anything far larger is not one of ours, and refusing it before parsing
-// keeps a hostile file from nesting deep enough to exhaust the stack.
+// Anything far larger is not one of ours and is not read.
 constexpr juce::int64 kMaxSoundFileBytes = 64 * 1024;
+
+constexpr int kMaxSoundFileDepth = 16;    // a sound is one element
 
 constexpr double kSoundTolerance = 2.0e-4; // two sounds whose numbers differ this little are one
 } // namespace
@@ -68,6 +69,11 @@ std::unique_ptr<juce::XmlElement> readSoundFile (const juce::File& file)
     const auto text = file.loadFileAsString();
 
     if (! text.trimEnd().endsWithChar ('>'))
+        return nullptr;
+
+    // Within the size cap "<a><a>..." still nests some twenty thousand
+    // levels, close to what the recursive parser's stack can take.
+    if (! SettingsFiles::nestsWithin (text, kMaxSoundFileDepth))
         return nullptr;
 
     juce::XmlDocument document (text);

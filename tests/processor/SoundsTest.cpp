@@ -203,6 +203,30 @@ TEST (Sounds, MissingUnreadableOrForeignFilesLoadNothing)
     EXPECT_FALSE (p.saveSound (0, ":?*"));
 }
 
+TEST (Sounds, AFileNestedAsDeepAsItsSizeAllowsIsRefusedBeforeTheParser)
+{
+    ScopedHome home;
+
+    // Under the size cap, "<a>" repeated still nests over twenty thousand
+    // levels; read on a thread with a 4 MB stack, as a host's may have.
+    const auto file = soundsFolder().getChildFile ("deep.xml");
+    ASSERT_TRUE (file.replaceWithText ("<ZANTO_SOUND>" + juce::String::repeatedString ("<a>", 21000)));
+
+    struct Reader final : juce::Thread
+    {
+        explicit Reader (juce::File f) : juce::Thread ("sound reader", 4 * 1024 * 1024), file (std::move (f)) {}
+        void run() override { refused = readSoundFile (file) == nullptr; }
+        juce::File file;
+        std::atomic<bool> refused { false };
+    };
+
+    Reader reader (file);
+    ASSERT_TRUE (reader.startThread());
+    ASSERT_TRUE (reader.waitForThreadToExit (20000));
+    EXPECT_TRUE (reader.refused.load());
+    EXPECT_EQ (getSoundMachine ("deep"), juce::String());
+}
+
 TEST (Sounds, HostileNamesStayInsideTheSoundsFolder)
 {
     ScopedHome home;
