@@ -331,7 +331,7 @@ int installFactoryFiles (const juce::File& factory, const juce::File& presets, c
     };
 
     for (const auto& f : factory.findChildFiles (juce::File::findFiles, false, "*.xml"))
-        install (f.getFileName(), f, presets.getChildFile (f.getFileName()), presets);
+        install (f.getFileName(), f, SettingsFiles::childFile (presets, f.getFileNameWithoutExtension()), presets);
 
     const auto factorySamples = factory.getChildFile ("Samples");
 

@@ -328,11 +328,17 @@ TEST (PresetPacks, PresetsArriveUnderTheirLegalNamesAndNeverShadowAnother)
     EXPECT_EQ (r.presetsAdded + r.alreadyPresent, 0);
     EXPECT_EQ (r.error, "cannot copy ?.xml");
 
+    // Factory presets follow the same rule.
+    const auto factory = f.src ("Factory");
+    ASSERT_TRUE (put (factory.getChildFile ("p#q.xml"), "<ZANTO/>"));
+    ASSERT_TRUE (put (factory.getChildFile ("a@b.xml"), "factory"));
+    EXPECT_EQ (installFactoryFiles (factory, f.presets, f.samples), 1);
+
     juce::StringArray names;
     for (const auto& file : f.presets.findChildFiles (juce::File::findFiles, false, "*"))
         names.add (file.getFileName());
     names.sort (false);
-    EXPECT_EQ (names, juce::StringArray ("Lead.XML", "ab.xml", "xy.xml"));
+    EXPECT_EQ (names, juce::StringArray (".presets-usine", "Lead.XML", "ab.xml", "pq.xml", "xy.xml"));
     EXPECT_EQ (f.presets.getChildFile ("ab.xml").loadFileAsString(), "mine");
     EXPECT_TRUE (f.strayFiles().isEmpty()) << f.strayFiles().joinIntoString (", ");
 }
