@@ -24,6 +24,7 @@ constexpr BuiltInProfile kBuiltInProfiles[] = {
 // that is not one, and is refused before the recursive parser sees it.
 constexpr juce::int64 kMaxLearnFileBytes = 256 * 1024;
 constexpr int kMaxLearnFileTags = 4096;
+constexpr int kMaxLearnFileDepth = 16;       // MIDIGLOBAL or MIDIPROFIL > MIDILEARN
 
 juce::CriticalSection& deviceListLock()
 {
@@ -89,8 +90,7 @@ std::unique_ptr<juce::XmlElement> readLearnDocument (const juce::File& file)
 
     const auto text = file.loadFileAsString();
 
-    // No document type (its entities could expand without bound), and
-    // nesting can never be deeper than the number of tags.
+    // No document type (its entities could expand without bound).
     if (text.containsIgnoreCase ("<!DOCTYPE"))
         return nullptr;
 
@@ -99,6 +99,11 @@ std::unique_ptr<juce::XmlElement> readLearnDocument (const juce::File& file)
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
         if (*p == '<' && ++tags > kMaxLearnFileTags)
             return nullptr;
+
+    // A table is two levels deep; thousands of nested tags would still
+    // overrun a host thread's small stack in the recursive parser.
+    if (! SettingsFiles::nestsWithin (text, kMaxLearnFileDepth))
+        return nullptr;
 
     return juce::parseXML (text);
 }

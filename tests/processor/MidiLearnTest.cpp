@@ -545,6 +545,19 @@ TEST (MidiLearn, ABrokenOrHostileFileChangesNothing)
     ASSERT_TRUE (midiLearnFile().getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (midiLearnFile().replaceWithText (deep));
     EXPECT_EQ (readLearnDocument (midiLearnFile()), nullptr);
+
+    // So is nesting within the tag limit that would still overrun a small
+    // host-thread stack, while a table's two levels read.
+    juce::String nested;
+    for (int i = 0; i < 2000; ++i)
+        nested << "<a>";
+    for (int i = 0; i < 2000; ++i)
+        nested << "</a>";
+    ASSERT_TRUE (midiLearnFile().replaceWithText (nested));
+    EXPECT_EQ (readLearnDocument (midiLearnFile()), nullptr);
+
+    ASSERT_TRUE (midiLearnFile().replaceWithText ("<MIDIGLOBAL><MIDILEARN encodeur=\"3\" cc=\"9\"/></MIDIGLOBAL>"));
+    EXPECT_NE (readLearnDocument (midiLearnFile()), nullptr);
 }
 
 TEST (MidiLearn, FileEntriesAreClampedAndCheckedOneByOne)
