@@ -33,18 +33,15 @@ void ZantoAudioProcessor::stepPattern (int delta)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) selected));
 }
 
-// The pattern whose content the sequencer's copies hold: after the audio
-// thread took a queued or deferred copy and before the message thread
-// finished the switch, that is already the target.
-static int playingIndex (const ZantoAudioProcessor& p)
+int ZantoAudioProcessor::playingPatternIndex() const
 {
-    if (p.queuedPatternIndex >= 0 && p.sequencer.queuedPattern.load() == nullptr)
-        return p.queuedPatternIndex;
+    if (queuedPatternIndex >= 0 && sequencer.queuedPattern.load() == nullptr)
+        return queuedPatternIndex;
 
-    if (p.temporaryActive && p.sequencer.switchCounter.load() != p.temporaryCounterMark)
-        return p.temporaryTo;
+    if (temporaryActive && sequencer.switchCounter.load() != temporaryCounterMark)
+        return temporaryTo;
 
-    return p.currentPattern.load();
+    return currentPattern.load();
 }
 
 Motif& ZantoAudioProcessor::getPatternCopy (Motif& out, int pattern)
@@ -52,7 +49,7 @@ Motif& ZantoAudioProcessor::getPatternCopy (Motif& out, int pattern)
     settleSwitches();
     const int p = juce::jlimit (0, kMotifBankSize - 1, pattern);
 
-    if (p != playingIndex (*this))
+    if (p != playingPatternIndex())
     {
         std::memcpy (&out, &patternBank[p], sizeof (Motif));
         clearTransientFields (out);
@@ -87,7 +84,7 @@ void ZantoAudioProcessor::storePattern (int pattern, const Motif& m)
     // The sequencer plays the target of a switch it took before the switch
     // is finished: that pattern is stored through an edit, and the outgoing
     // one keeps what is stored now rather than its copy on the way back.
-    if (p != playingIndex (*this))
+    if (p != playingPatternIndex())
     {
         std::memcpy (&patternBank[p], &m, sizeof (Motif));
         clearTransientFields (patternBank[p]);
@@ -111,7 +108,7 @@ bool ZantoAudioProcessor::patternHasContent (int pattern)
     if (pattern < 0 || pattern >= kMotifBankSize)
         return false;
 
-    if (pattern != playingIndex (*this))
+    if (pattern != playingPatternIndex())
         return ! isPatternEmpty (patternBank[pattern]);
 
     auto snap = makeMotif();

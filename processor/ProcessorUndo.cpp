@@ -166,19 +166,6 @@ void ZantoAudioProcessor::swapUndoStep (std::deque<std::unique_ptr<UndoSnapshot>
     undoHistory.lastRestoredPattern = s->pattern;
 }
 
-// The pattern whose content the sequencer's copies hold: a switch the audio
-// thread has taken plays its target before the message thread finishes it.
-static int playingPatternIndex (const ZantoAudioProcessor& p)
-{
-    if (p.queuedPatternIndex >= 0 && p.sequencer.queuedPattern.load() == nullptr)
-        return p.queuedPatternIndex;
-
-    if (p.temporaryActive && p.sequencer.switchCounter.load() != p.temporaryCounterMark)
-        return p.temporaryTo;
-
-    return p.currentPattern.load();
-}
-
 void ZantoAudioProcessor::restoreUndoSnapshot (const UndoSnapshot& s)
 {
     const int p = juce::jlimit (0, kMotifBankSize - 1, s.pattern);
@@ -191,7 +178,7 @@ void ZantoAudioProcessor::restoreUndoSnapshot (const UndoSnapshot& s)
 
     baseParams = s.base;
 
-    if (p == playingPatternIndex (*this))
+    if (p == playingPatternIndex())
     {
         editRestorePattern (s.motif);
         applyPatternParams (s.motif);

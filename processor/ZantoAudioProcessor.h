@@ -214,6 +214,11 @@ public:
 
     bool patternHasContent (int pattern);
 
+    /** The pattern whose content the sequencer's copies hold: after the
+        audio thread took a queued or deferred copy and before the timer
+        finished the switch, that is already the target. */
+    int playingPatternIndex() const;
+
     /** Immediate (or, while playing a song or chain, deferred) switch; false
         while an earlier switch still waits for its handed-back copy. */
     bool switchPattern (int pattern, bool deferred);
