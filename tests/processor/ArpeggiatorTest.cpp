@@ -80,6 +80,17 @@ std::unique_ptr<Motif> arpPattern (int mode)
     piste.arpRange = 0;
     return pattern;
 }
+
+/** The same with one trigged step 0 of that note and length on track 0. */
+std::unique_ptr<Motif> arpPatternWithStep (int mode, int note, int length)
+{
+    auto pattern = arpPattern (mode);
+    auto& step = pattern->tracks[0].steps[0];
+    step.trig = true;
+    step.note = (uint8_t) note;
+    step.length = (uint8_t) length;
+    return pattern;
+}
 } // namespace
 
 //==============================================================================
@@ -271,13 +282,10 @@ TEST (ProcessorArpeggiator, StepNotesFeedTheArpeggiatorUntilTheirEnd)
     ProcessorRig rig;
     auto markers = rig.installMarkers();
     rig.prepare (256);
-    auto pattern = arpPattern (kArpKey);
+    auto pattern = arpPatternWithStep (kArpKey, 60, 4);
     auto& piste = pattern->tracks[0];
     piste.arpRange = 64;
     piste.arpSpeed = 3;            // two ticks a step
-    piste.steps[0].trig = true;
-    piste.steps[0].note = 60;
-    piste.steps[0].length = 4;
     piste.transpose = 2;           // the arpeggiator gets the transposed note
     rig.play (*pattern);
     rig.render (6 * kSamplesPerStep);
@@ -298,11 +306,8 @@ TEST (ProcessorArpeggiator, AStepThatBeganBeforeTheArpeggiatorCameOnStillEnds)
     ProcessorRig rig;
     auto markers = rig.installMarkers();
     rig.prepare (256);
-    auto pattern = arpPattern (kArpOff);
+    auto pattern = arpPatternWithStep (kArpOff, 60, 4);
     auto& piste = pattern->tracks[0];
-    piste.steps[0].trig = true;
-    piste.steps[0].note = 60;
-    piste.steps[0].length = 4;
     rig.play (*pattern);
     rig.render (kSamplesPerStep);
     ASSERT_EQ (notesOf (*markers[0]), (Notes { { 0, 60 } }));
@@ -322,11 +327,7 @@ TEST (ProcessorArpeggiator, HeldAndStepNotesShareOneCollection)
     ProcessorRig rig;
     auto markers = rig.installMarkers();
     rig.prepare (256);
-    auto pattern = arpPattern (kArpAdd);
-    auto& piste = pattern->tracks[0];
-    piste.steps[0].trig = true;
-    piste.steps[0].note = 64;
-    piste.steps[0].length = 0;     // held until the track's next note
+    auto pattern = arpPatternWithStep (kArpAdd, 64, 0);     // step held until the track's next note
     rig.play (*pattern);
 
     // The held key silences the track's later steps, but the arpeggiator
@@ -342,11 +343,7 @@ TEST (ProcessorArpeggiator, AStepNoteLeavesTheCollectionAtItsEndWhileAKeyIsHeld)
     ProcessorRig rig;
     auto markers = rig.installMarkers();
     rig.prepare (256);
-    auto pattern = arpPattern (kArpKey);
-    auto& piste = pattern->tracks[0];
-    piste.steps[0].trig = true;
-    piste.steps[0].note = 60;
-    piste.steps[0].length = 2;
+    auto pattern = arpPatternWithStep (kArpKey, 60, 2);
     rig.play (*pattern);
 
     // The key joins the step note (UP plays 60 again, then 64); the step
