@@ -1,4 +1,5 @@
 #include "ZantoAudioProcessor.h"
+#include "editor/PlaqueEditor.h"
 
 #include "engine/ParameterLayout.h"
 #include "engine/RomBank.h"
@@ -257,11 +258,10 @@ bool ZantoAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* ZantoAudioProcessor::createEditor()
 {
-    // The framework's parameter editor stands in until the panel editor
-    // exists; the host or the standalone window owns it. In the standalone,
+    // The host or the standalone window owns the editor. In the standalone,
     // the first call is where the last preset (".dernier") is loaded.
     recallLastPresetOnce();
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ui::plaque::PlaqueEditor (*this);
 }
 
 bool ZantoAudioProcessor::hasEditor() const { return true; }

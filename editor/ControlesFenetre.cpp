@@ -1,0 +1,6 @@
+#include "editor/ControlesFenetre.h"
+
+namespace brevane
+{
+void ControlesFenetre::paint (juce::Graphics&) {}
+} // namespace brevane

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "editor/BoutonBarre.h"
+#include "editor/ControlTable.h"
+#include "editor/ControlesFenetre.h"
+#include "editor/Looks.h"
+#include "engine/Motif.h"
+#include "project_panel/ProjetZanto.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <vector>
+
+namespace zanto
+{
+class ZantoAudioProcessor;
+}
+
+namespace zanto::ui::plaque
+{
+/*  The instrument's editor: a 44-pixel top bar over the front plate, drawn
+    from a picture at any size while keeping its proportions. It owns every
+    other piece of the user interface and the shared editing state the panel
+    code reads and writes. Message thread only; the processor never holds a
+    pointer to it, and whatever it hands the audio thread goes through the
+    processor's atomics, its keyboard state and the sequencer's hand-over. */
+class PlaqueEditor : public juce::AudioProcessorEditor,
+                     public juce::Timer
+{
+public:
+    explicit PlaqueEditor (ZantoAudioProcessor& processor);
+    ~PlaqueEditor() override;
+
+    void resized() override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics& g) override;
+    void timerCallback() override;
+
+    /** Component pixels to panel units, and back. */
+    juce::Point<float> versPlaque (juce::Point<float> pixel) const noexcept;
+    juce::Point<float> versEcran (juce::Point<float> plate) const noexcept;
+
+    /** The children scaled as top-bar items, in layout order. */
+    std::vector<juce::Component*> composantsBarre();
+
+    /** The host parameter behind a knob row, or none. */
+    juce::RangedAudioParameter* parametreDuControle (const Control* c) const;
+
+    /** The normalised value a knob row shows, -1 for nothing. */
+    float valeurDuControle (const Control* c) const;
+
+    /** The bar buttons by command name (nullptr when unknown). */
+    BoutonBarre* boutonBarre (const juce::String& commande) const;
+
+    // Seams for tests: the millisecond clock, the real-time modifiers, the
+    // key-down query and the mouse position. Each defaults to the framework's.
+    std::function<juce::uint32()> horloge;
+    std::function<juce::ModifierKeys()> modificateursTempsReel;
+    std::function<bool (int keyCode)> toucheEnfoncee;
+    std::function<juce::Point<float>()> positionSouris;
+
+    juce::uint32 maintenant() const { return horloge(); }
+
+    /** Stamps the processor's edit mark on every mouse press, drag, release
+        and wheel step anywhere in the editor, so a mouse edit can become an
+        undo step. */
+    class MarqueurGeste : public juce::MouseListener
+    {
+    public:
+        explicit MarqueurGeste (ZantoAudioProcessor& p) : processeur (&p) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    private:
+        ZantoAudioProcessor* processeur;
+    };
+
+    //==========================================================================
+    // Frame state, in declaration order.
+    bool modeleConstruit = false;
+    bool dansFenetreAutonome = false;
+    brevane::ControlesFenetre controlesFenetre;
+    juce::ComponentDragger deplaceur;
+    bool glisseFenetre = false;
+    float echelleBarre = 1.0f;
+    int delaiAppuiLong = 350;            // ms: a step key held this long opens the step
+    float grasLcd = 2.5f, pixLcd = 0.0f, txtLcd = 1.5f;
+    bool fonctionTenueSouris = false;
+    ZantoAudioProcessor& processeur;
+    MarqueurGeste marqueurGeste;
+    juce::Image panneauNoir, panneauGris, fond;
+    float echelleFond = 0.0f;
+    bool themeSombre = true;
+    float echelle = 1412.0f / 1702.0f;   // kEchelleDepart
+    int origineX = 0, origineY = 0, largeurPlaque = 0, hauteurPlaque = 0;
+    juce::Label etiquetteLogo, etiquetteVersion;
+    BoutonBarre boutonTheme;
+    LookOption lookOption;
+    LookZanto lookPrincipal;
+    juce::Label legendePreset, legendeMotif, nomPreset, nomMotif;
+    BoutonBarre barPresetPrev, barPresetNext, barSave, barSaveAs, barPatPrev, barPatNext, barReload,
+        barChange, barFill, barAll, barLink, barMode, barEtendue, barSteps, barNotes, barParams,
+        barSynth, barUndo, barRedo, barProject;
+    ProjetZanto projet;
+    std::vector<BoutonBarre*> boutonsBarre;
+    bool modeEffacement = false;
+    juce::StringArray listePresets;      // the top bar's preset list
+    int indexPreset = -1;                // the loaded preset in it, -1 none
+    const Control* controleSurvole = nullptr;
+    int ligneFlash = -1, decompteFlash = 0;
+    juce::uint32 couleurFlash = 0;
+    juce::Rectangle<float> zoneRecharge { 1194.0f, 24.0f, 70.0f, 42.0f };
+    bool rechargeSurvole = false, rechargeAppuye = false;
+    int noteAuditionnee = -1;
+    int pisteNoteSouris = -1, noteSouris = -1;
+    juce::Rectangle<int> zoneBarre;
+    int separateursBarre[3] {};
+    juce::String nomAppuye;
+    int decompteAppuye = 0;
+    juce::String texteStatut;
+    int decompteStatut = 0;
+    int pasOuvert = -1;
+    int compteursPistes[6] {}, flashPistes[6] {};
+    bool compteursLus = false;
+    juce::uint32 heureAppuiPas = 0;
+    bool fonctionVerrouillee = false;
+    std::unique_ptr<Motif> motifAffiche { makeMotif() }; // the editor's copy of the playing pattern (a heap block: ~110 KB)
+    bool navigateurSons = false;
+    int decompteAudition = 0;
+    bool modeSample = false;
+    int padSelectionne = 0, decomptePad = 0;
+    int pageVue = 0;
+
+private:
+    void construitBarre();
+    void metEnPlaceBarre (BoutonBarre& b, const juce::String& commande, const juce::String& texte);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaqueEditor)
+};
+
+/** The reference widths the top bar is laid out in: the standalone leaves
+    room for its window controls. */
+constexpr int kLargeurBarre = 1412;
+constexpr int kLargeurBarreAutonome = 1538;   // 1412 + 120 + 6
+constexpr int kHauteurBarre = 44;
+constexpr float kEchelleDepart = 1412.0f / 1702.0f;   // panel units to pixels at the start size
+} // namespace zanto::ui::plaque
