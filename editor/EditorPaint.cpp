@@ -18,5 +18,5 @@ void PlaqueEditor::paint (juce::Graphics& g)
         g.drawImage (image, juce::Rectangle<int> (origineX, origineY, largeurPlaque, hauteurPlaque).toFloat());
 }
 
-void PlaqueEditor::timerCallback() {}
+void PlaqueEditor::timerCallback() {}   // the refresh tick comes with the display model
 } // namespace zanto::ui::plaque

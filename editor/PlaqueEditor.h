@@ -53,6 +53,24 @@ public:
     /** The bar buttons by command name (nullptr when unknown). */
     BoutonBarre* boutonBarre (const juce::String& commande) const;
 
+    //==========================================================================
+    // Operations shared across the editor's concerns. Each lives in the file
+    // of its concern (named beside it); the others call it.
+
+    /** Status texts: shows a text in the LCD's status line for 45 ticks. (StatusTexts.cpp) */
+    void afficheStatut (const juce::String& texte);
+
+    /** Flashes a control row for 12 ticks: 'c' red, 'v' green, else white. (DisplayRefresh.cpp) */
+    void flasheControle (const Control* controle, char genre);
+
+    /** Presses of the panel's controls and step keys, by row, by absolute
+        step and by command name. (ControlPresses.cpp) */
+    void actionneControle (const Control& controle);
+    void appuiePas (int pas);
+    void relachePas (int pas);
+    void appuieControle (const juce::String& commande);
+    void relacheControle (const juce::String& commande);
+
     // Seams for tests: the millisecond clock, the real-time modifiers, the
     // key-down query and the mouse position. Each defaults to the framework's.
     std::function<juce::uint32()> horloge;
