@@ -1,3 +1,4 @@
+#include "editor/PlaqueEditor.h"
 #include "ProcessorRig.h"
 
 #include "support/Analysis.h"
@@ -98,12 +99,12 @@ TEST (ProcessorIdentity, BusLayoutsNeedStereoMainNoInputAndStereoOrDisabledTrack
     }
 }
 
-TEST (ProcessorIdentity, EditorIsTheFrameworksParameterEditor)
+TEST (ProcessorIdentity, EditorIsThePanelEditor)
 {
     ProcessorRig rig;
     std::unique_ptr<juce::AudioProcessorEditor> editor (rig.processor->createEditor());
     ASSERT_NE (editor, nullptr);
-    EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
+    EXPECT_NE (dynamic_cast<ui::plaque::PlaqueEditor*> (editor.get()), nullptr);
     EXPECT_EQ (&editor->processor, rig.processor.get());
 }
 
