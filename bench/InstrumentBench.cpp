@@ -60,11 +60,12 @@ std::unique_ptr<zanto::Motif> busyPattern()
 /** The whole instrument as a host runs it: ZantoAudioProcessor with its six
     tracks on the given machines (and, when synthKnob2 is not negative, every
     track's second SYNTH knob at that value), the internal transport playing a busy
-    pattern at 120 BPM, rendered in blocks of 256 at 48 kHz. Reports the
-    real-time factor (processing time over the audio's duration: below 1 is
-    faster than real time; the per-core budget) and nanoseconds per output
-    sample (one stereo frame of the main bus, all six tracks included). */
-void runInstrument (benchmark::State& state, const int (&machines)[kTracks], float synthKnob2, bool mustSound)
+    pattern at 120 BPM, rendered in blocks of 256 at 48 kHz. Reports how many
+    times faster than real time it runs ("x_real_time", one core) and
+    nanoseconds per output sample (one stereo frame of the main bus, all six
+    tracks included). */
+void runInstrument (benchmark::State& state, const int (&machines)[kTracks], float synthKnob2, bool mustSound,
+                    bool (*runsAsMeant) (const zanto::Machine&) = nullptr)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     auto processor = std::make_unique<zanto::ZantoAudioProcessor>();
@@ -73,9 +74,6 @@ void runInstrument (benchmark::State& state, const int (&machines)[kTracks], flo
     {
         setParameter (*processor, zanto::trackMachineId (t), (float) machines[t]);
         setParameter (*processor, zanto::paramIdDsnd (t), 30.0f);
-
-        if (synthKnob2 >= 0.0f)
-            setParameter (*processor, zanto::synthParamId (t, 1), synthKnob2);
     }
 
     processor->prepareToPlay (kSampleRate, kBlockSize);
@@ -94,6 +92,28 @@ void runInstrument (benchmark::State& state, const int (&machines)[kTracks], flo
         {
             state.SkipWithError ("a track did not take its machine");
             return;
+        }
+    }
+
+    // The hand-over gives each new machine its defaults, so the knobs are
+    // set after it; the next block passes them on to the machines.
+    if (synthKnob2 >= 0.0f)
+    {
+        for (int t = 0; t < kTracks; ++t)
+            setParameter (*processor, zanto::synthParamId (t, 1), synthKnob2);
+
+        processor->processBlock (buffer, midi);
+    }
+
+    if (runsAsMeant != nullptr)
+    {
+        for (int t = 0; t < kTracks; ++t)
+        {
+            if (! runsAsMeant (*processor->mixer.chains[(size_t) t].machine))
+            {
+                state.SkipWithError ("a machine does not run the case measured");
+                return;
+            }
         }
     }
 
@@ -135,7 +155,8 @@ void sixVoRomVocoders (benchmark::State& state)
 {
     static constexpr int voRom = 24;
     static constexpr int vocoders[kTracks] = { voRom, voRom, voRom, voRom, voRom, voRom };
-    runInstrument (state, vocoders, 127.0f, false);
+    runInstrument (state, vocoders, 127.0f, false,
+                   [] (const zanto::Machine& m) { return m.consumesPreviousTrack(); }); // only VOCO consumes
 }
 } // namespace
 

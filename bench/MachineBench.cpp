@@ -78,6 +78,13 @@ void swSaw (benchmark::State& state)
     renderSustained (state, machine, { 90, 40, 70, 0, 60, 50, 40, 64 });
 }
 
+// The main saw alone, beside Plain/polyBlepSaw.
+void swSawOne (benchmark::State& state)
+{
+    zanto::SwSaw machine;
+    renderSustained (state, machine, { 0, 0, 0, 0, 0, 0, 0, 64 });
+}
+
 void swPulse (benchmark::State& state)
 {
     zanto::SwPulse machine;
@@ -346,15 +353,15 @@ void voChord (benchmark::State& state)
     renderWithInput (state, machine, { 50, 32, 90, 0, 127, 100, 60, 64 });
 }
 
-/** Six VO-ROM vocoders, four voices each, through the whole track chain and
-    the mixer, each vocoding the track before it: the heaviest six-track
-    case. Reports the real-time factor (render time over audio time). */
-void sixVocoderTracks (benchmark::State& state)
+/** Six tracks on one machine with the given SYNTH knobs, through the whole
+    track chain and the mixer, a held note on every track (notes firstNote,
+    firstNote + 5, ...). Reports how many times faster than real time it runs
+    ("x_real_time", one core) and nanoseconds per output sample. */
+void sixHeldTracks (benchmark::State& state, int machine, const std::array<float, 8>& knobs, int firstNote,
+                    bool (*runsAsMeant) (const zanto::Machine&) = nullptr)
 {
     constexpr int kTracks = zanto::TrackMixer::kNumTracks;
-    constexpr int kVoRom = 24;
     constexpr int kAtk = 8, kDec = 10, kRel = 11;
-    const std::array<float, 8> knobs { 50, 127, 60, 127, 25, 60, 0, 64 };
 
     std::array<zanto::TrackParamValues, kTracks> values;
     zanto::TrackMixerValues mixerValues;
@@ -372,16 +379,16 @@ void sixVocoderTracks (benchmark::State& state)
 
         auto& chain = mixer.chains[(size_t) t];
         chain.params = zanto::TrackChain::bindValues (v);
-        chain.setMachine (zanto::machineInfo (kVoRom).create(), kVoRom);
+        chain.setMachine (zanto::machineInfo (machine).create(), machine);
     }
 
     mixer.prepare (kSampleRate, kBlockSize);
 
     for (int t = 0; t < kTracks; ++t)
-        mixer.chains[(size_t) t].noteOn (40 + 5 * t, 0.9f, true, true, true);
+        mixer.chains[(size_t) t].noteOn (firstNote + 5 * t, 0.9f, true, true, true);
 
     std::vector<float> left ((size_t) kBlockSize), right ((size_t) kBlockSize);
-    bench::timeBlocks (state, kBlockSize, [&]
+    const auto renderBlock = [&]
     {
         std::fill (left.begin(), left.end(), 0.0f);
         std::fill (right.begin(), right.end(), 0.0f);
@@ -389,11 +396,44 @@ void sixVocoderTracks (benchmark::State& state)
 
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
-    }, kSampleRate);
+    };
+
+    // One block passes the knobs on to the machines.
+    renderBlock();
+
+    if (runsAsMeant != nullptr)
+    {
+        for (auto& chain : mixer.chains)
+        {
+            if (! runsAsMeant (*chain.machine))
+            {
+                state.SkipWithError ("a machine does not run the case measured");
+                return;
+            }
+        }
+    }
+
+    bench::timeBlocks (state, kBlockSize, renderBlock, kSampleRate);
+}
+
+/** Six VO-ROM vocoders, four voices each, each vocoding the track before
+    it: the heaviest six-track case. */
+void sixVocoderTracks (benchmark::State& state)
+{
+    sixHeldTracks (state, 24, { 50, 127, 60, 127, 25, 60, 0, 64 }, 40,
+                   [] (const zanto::Machine& m) { return m.consumesPreviousTrack(); }); // only VOCO consumes
+}
+
+/** Six FM-TRIO tracks with the knobs of FmTrio/render: all three operators
+    held, every sample at 4x through the decimator. */
+void sixFmTrioTracks (benchmark::State& state)
+{
+    sixHeldTracks (state, 7, { 8, 64, 20, 64, 45, 64, 70, 64 }, 40);
 }
 } // namespace
 
 BENCHMARK (swSaw)->Name ("SwSaw/render");
+BENCHMARK (swSawOne)->Name ("SwSaw/render/oneSaw");
 BENCHMARK (swPulse)->Name ("SwPulse/render");
 BENCHMARK (swEns)->Name ("SwEns/renderStereo");
 BENCHMARK (fmDuo)->Name ("FmDuo/render");
@@ -422,5 +462,6 @@ BENCHMARK (voRomVocoder)->Name ("VoRom/render/VOCO");
 BENCHMARK (voRobo)->Name ("VoRobo/render");
 BENCHMARK (voChord)->Name ("VoChord/render");
 BENCHMARK (sixVocoderTracks)->Name ("TrackMixer/sixVoRomVocoders");
+BENCHMARK (sixFmTrioTracks)->Name ("TrackMixer/sixFmTrios");
 
 BENCHMARK_MAIN();

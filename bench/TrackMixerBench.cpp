@@ -1,3 +1,4 @@
+#include "engine/SvfStage.h"
 #include "engine/TrackMixer.h"
 #include "engine/machines/MachineRegistry.h"
 
@@ -6,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -92,8 +95,101 @@ void sixSwTracks (benchmark::State& state)
 
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
-    });
+    }, kSampleRate);
+}
+
+/** A mono machine that only adds a precomputed 220 Hz tone: what is timed
+    around it is the chain. */
+class ToneMachine final : public zanto::Machine
+{
+public:
+    void prepare (double rate, int maxBlock) override
+    {
+        tone.resize ((size_t) std::max (1, maxBlock));
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.5f * std::sin (6.2831853f * 220.0f * (float) i / (float) rate);
+    }
+
+    void reset() override {}
+    void setParam (int, float) override {}
+    void noteOn (float, float) override { gate = true; }
+    void noteOff() override { gate = false; }
+    void setFrequency (float) override {}
+    bool isActive() const override { return gate; }
+
+    void render (float* out, int n) override
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] += tone[(size_t) i];
+    }
+
+private:
+    std::vector<float> tone;
+    bool gate = false;
+};
+
+/** One track chain with every stage working as in Plain/trackChain: a
+    +12 dB peak near 1 kHz, the filter band moved by its envelope with both
+    resonances up, the rate reducer at half rate, a ping-pong delay of 0.75
+    beats with feedback 0.9, volume and level; the machine costs next to
+    nothing. The ratio to Plain/trackChain is the chain's overhead. */
+void oneTrackChain (benchmark::State& state)
+{
+    zanto::TrackParamValues values;
+    zanto::TrackChain chain;
+    chain.params = zanto::TrackChain::bindValues (values);
+
+    values.setSlot (kAtk, 0.0f);
+    values.setSlot (kDec, 127.0f); // the note holds
+    values.setSlot (kBase, 56.0f);
+    values.setSlot (kWdth, 40.0f);
+    values.setSlot (kHpq, 40.0f);
+    values.setSlot (kLpq, 70.0f);
+    values.setSlot (kFdec, 80.0f);
+    values.setSlot (kBofs, 20.0f);
+    values.setSlot (24, 75.0f);  // eqf, about 1 kHz
+    values.setSlot (25, 21.0f);  // eqg, +12 dB
+    values.setSlot (26, 15.0f);  // srr
+    values.setSlot (kDtim, 48.0f);
+    values.setSlot (kDsnd, 38.0f); // ping-pong, send 0.6
+    values.setSlot (kDfb, 58.0f);
+
+    chain.setMachine (std::make_unique<ToneMachine>(), 0);
+    chain.prepare (kSampleRate, kBlockSize);
+    chain.noteOn (57, 0.9f, true, true, true);
+
+    std::vector<float> left ((size_t) kBlockSize), right ((size_t) kBlockSize);
+    bench::timeBlocks (state, kBlockSize, [&]
+    {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        chain.render (left.data(), right.data(), kBlockSize);
+
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }, kSampleRate);
+}
+
+/** The engine's own filter stage on the input of Plain/svf2Pole. */
+void svfStage (benchmark::State& state)
+{
+    std::vector<float> input ((size_t) kBlockSize), out ((size_t) kBlockSize);
+    for (int i = 0; i < kBlockSize; ++i)
+        input[(size_t) i] = 0.5f * std::sin (6.2831853f * 220.0f * (float) i / (float) kSampleRate);
+
+    zanto::SvfStage stage;
+    stage.setCutoff (1000.0f, 0.5f, kSampleRate);
+
+    bench::timeBlocks (state, kBlockSize, [&]
+    {
+        for (int i = 0; i < kBlockSize; ++i)
+            out[(size_t) i] = stage.lowPass (input[(size_t) i]);
+
+        benchmark::DoNotOptimize (out.data());
+    }, kSampleRate);
 }
 } // namespace
 
 BENCHMARK (sixSwTracks)->Name ("TrackMixer/sixSwTracks");
+BENCHMARK (oneTrackChain)->Name ("TrackChain/oneTrack");
+BENCHMARK (svfStage)->Name ("SvfStage/lowPass");
