@@ -3,6 +3,7 @@
 #include "editor/BoutonBarre.h"
 #include "editor/ControlTable.h"
 #include "editor/ControlesFenetre.h"
+#include "editor/LcdTypeface.h"
 #include "editor/Looks.h"
 #include "engine/Motif.h"
 #include "project_panel/ProjetZanto.h"
@@ -151,6 +152,9 @@ public:
     bool modeSample = false;
     int padSelectionne = 0, decomptePad = 0;
     int pageVue = 0;
+
+    // LCD typeface: decoded once and shared by every open editor.
+    juce::SharedResourcePointer<PoliceEcranPartagee> policeLcd;
 
 private:
     void construitBarre();

@@ -55,7 +55,9 @@ TEST (EditorFrame, LayoutTable)
         EXPECT_EQ (plateOf (e), c.plate) << c.what;
         EXPECT_EQ (e.controlesFenetre.isVisible(), c.standalone) << c.what;
         if (c.standalone)
+        {
             EXPECT_EQ (e.controlesFenetre.getBounds(), juce::Rectangle<int> (1538 - 120, 0, 120, 44));   // bar units
+        }
         EXPECT_FALSE (e.projet.isVisible());
     }
 }
