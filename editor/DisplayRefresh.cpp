@@ -2,6 +2,20 @@
 
 namespace zanto::ui::plaque
 {
+void PlaqueEditor::timerCallback()
+{
+    // A tap draws its key pressed for a few ticks; 1000000 means until released.
+    if (decompteAppuye > 0 && decompteAppuye < 1000000 && --decompteAppuye == 0)
+        nomAppuye.clear();
+
+    if (decompteFlash > 0 && --decompteFlash == 0)
+        ligneFlash = -1;
+
+    // The status line shows texteStatut while this is above 0.
+    if (decompteStatut > 0)
+        --decompteStatut;
+}
+
 void PlaqueEditor::flasheControle (const Control* controle, char genre)
 {
     const int ligne = indexOf (controle);

@@ -17,6 +17,4 @@ void PlaqueEditor::paint (juce::Graphics& g)
     if (image.isValid())
         g.drawImage (image, juce::Rectangle<int> (origineX, origineY, largeurPlaque, hauteurPlaque).toFloat());
 }
-
-void PlaqueEditor::timerCallback() {}   // the refresh tick comes with the display model
 } // namespace zanto::ui::plaque

@@ -82,6 +82,7 @@ PlaqueEditor::PlaqueEditor (ZantoAudioProcessor& p)
     boutonTheme.setButtonText ("LIGHT");
     boutonTheme.setWantsKeyboardFocus (false);
     boutonTheme.setLookAndFeel (&lookOption);
+    boutonTheme.onClick = [this] { basculeTheme(); };
     addAndMakeVisible (boutonTheme);
 
     construitBarre();

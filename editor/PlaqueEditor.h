@@ -156,6 +156,52 @@ public:
     // LCD typeface: decoded once and shared by every open editor.
     juce::SharedResourcePointer<PoliceEcranPartagee> policeLcd;
 
+    //==========================================================================
+    // Status texts and editor commands (StatusTexts.cpp, EditorCommands.cpp)
+
+    /** Undo (false) or redo (true) of the last edit step, with its status text. */
+    void annuleRetablit (bool redo);
+
+    /** "seq_bpm" in BPM, 120 without it; changeTempo clamps to 20..300 and says "BPM n". */
+    float tempo() const;
+    void changeTempo (float bpm);
+    /** The same on a given tempo parameter, which may be missing: 120, and nothing set. */
+    static float tempoDe (const juce::RangedAudioParameter* parametre);
+    static float regleTempo (juce::RangedAudioParameter* parametre, float bpm);   // the clamped tempo
+
+    /** Transport: demarre also starts lock recording when REC is armed ("LIVE REC"). */
+    void demarre();
+    void arrete();
+    void basculeLecture();
+
+    /** 16-step pages of the current track (1..4); choisitPageVue shows one of them. */
+    int nombrePages() const;
+    bool choisitPageVue (int page);
+
+    /** The next usable machine after start in direction +1 or -1 (indexes 0..31), start when none. */
+    static int machineSuivante (int start, int direction);
+
+    /** A track's machine choice, by family, ids 200 + registry index; built, not shown. */
+    juce::PopupMenu menuMachines (int piste) const;
+    static constexpr int kIdMenuMachine = 200;
+
+    /** The top bar follows the processor (preset and pattern names, undo, link). */
+    void metAJourBarre();
+
+    /** The DARK (true) or LIGHT theme, with everything that follows it. */
+    void appliqueTheme (bool sombre);
+    void basculeTheme();
+
+    /** Gives a dialog the look shared by every settings dialog of the process. */
+    void appliqueLookReglages (juce::Component& composant);
+
+    BoutonBarre* boutonBarreNomme (const juce::String& commande) const { return boutonBarre (commande); }
+
+    // One LookReglages for the whole process, alive while any editor is: a
+    // SharedResourcePointer, so unloading the plug-in destroys nothing after
+    // the framework has shut down.
+    juce::SharedResourcePointer<LookReglages> lookReglages;
+
 private:
     void construitBarre();
     void metEnPlaceBarre (BoutonBarre& b, const juce::String& commande, const juce::String& texte);
