@@ -3,6 +3,7 @@
 #include "editor/BoutonBarre.h"
 #include "editor/ControlTable.h"
 #include "editor/ControlesFenetre.h"
+#include "editor/EditTransactions.h"
 #include "editor/LcdTypeface.h"
 #include "editor/Looks.h"
 #include "engine/Motif.h"
@@ -201,6 +202,24 @@ public:
     // SharedResourcePointer, so unloading the plug-in destroys nothing after
     // the framework has shut down.
     juce::SharedResourcePointer<LookReglages> lookReglages;
+
+    //==========================================================================
+    // Pattern edits and the step selection (EditTransactions.cpp)
+
+    /** Step keys held beside the open step (multi-step selection); bit i = step i. */
+    uint64_t pasTenus = 0;
+
+    /** The steps "chosen step" edits reach now. */
+    PasChoisis pasChoisis() const noexcept { return { pasOuvert, pasTenus }; }
+
+    /** Hands the current track, the open step and the held steps to the
+        processor (its MIDI input plays and locks the open step); called
+        after every change of pasOuvert or pasTenus. */
+    void publieSelectionPas();
+
+    /** The editor's pattern copy follows the sequencer's newest one (right
+        after an edit, so the display changes at once). */
+    void rafraichitMotif();
 
 private:
     void construitBarre();
