@@ -25,6 +25,8 @@ inline float bipolarNoise (std::uint32_t x) noexcept
     return static_cast<float> (x >> 8) * (1.0f / 8388608.0f) - 1.0f;
 }
 
+constexpr double kLevelRate = 48000.0; // the rate whose voice level every rate keeps
+
 inline float vowelFirstFormant (float voc1) noexcept { return unitKnob (voc1) * 600.0f + 250.0f; }
 inline float vowelSecondFormant (float voc2) noexcept { return unitKnob (voc2) * 1800.0f + 700.0f; }
 } // namespace
@@ -148,6 +150,11 @@ void VoVo6::render (float* out, int n)
 
     const float k = static_cast<float> (std::exp (-2.0 * M_PI * 2000.0 / sr)); // glottal low-pass pole
 
+    // The saw's first difference falls as the rate rises (its slope per
+    // sample is 2 x increment); scaled by rate / 48 kHz the voice keeps the
+    // level it has at 48 kHz at every rate, and 48 kHz stays as it was.
+    const auto differenceScale = static_cast<float> (sr / kLevelRate);
+
     float increment = glottalIncrement;
     float phase = glottalPhase;
     float lowpass = glottalLowpass;
@@ -179,7 +186,7 @@ void VoVo6::render (float* out, int n)
 
         // An inverted, 2 kHz low-passed first difference of the saw: a smooth pulse train.
         const float s = increment > 0.0f ? sawWave (phase, increment) : 0.0f;
-        lowpass = (1.0f - k) * (lastSaw - s) + k * lowpass;
+        lowpass = (1.0f - k) * ((lastSaw - s) * differenceScale) + k * lowpass;
         lastSaw = s;
 
         x = xorshift (x);

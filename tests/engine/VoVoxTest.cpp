@@ -386,6 +386,23 @@ TEST (VoVox, NoiseRunsOnAcrossNotesAndResets)
     EXPECT_NE (test::renderMachine (first, spec).left, noise) << "reset() does not restart the noise";
 }
 
+TEST (VoVox, AVowelHasTheSameLevelAtEveryRate)
+{
+    // The sustained vowel of a low and a high note, without breath.
+    for (const float hz : { 110.0f, 440.0f })
+    {
+        const auto levelAt = [hz] (double rate)
+        {
+            const auto x = renderVox (voxKnobs(), (int) (0.6 * rate), hz, rate);
+            return test::toDb (test::rms (x, (int) (0.2 * rate)));
+        };
+
+        const float at48 = levelAt (48000.0);
+        EXPECT_NEAR (levelAt (44100.0), at48, 0.1f) << hz << " Hz";
+        EXPECT_NEAR (levelAt (96000.0), at48, 0.1f) << hz << " Hz";
+    }
+}
+
 TEST (VoVox, RegistryBuildsIt)
 {
     const int index = findMachine ("vo_vo6");
