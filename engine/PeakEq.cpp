@@ -18,6 +18,10 @@ void PeakEq::beginBlock (float eqf, float eqg) noexcept
 {
     const float gainDb = limitTo (eqg / 64.0f, -1.0f, 1.0f) * 36.0f;
 
+    // Silence through the band leaves its state decaying for ever.
+    s1 = flushTiny (s1);
+    s2 = flushTiny (s2);
+
     if (std::abs (gainDb) < 0.01f)
     {
         bypass = true;

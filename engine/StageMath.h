@@ -18,6 +18,18 @@ inline float limitKnob (float v) noexcept
     return limitTo (v, 0.0f, 127.0f);
 }
 
+/** Below this a feedback state is inaudible (-300 dB). Zeroing it keeps a
+    decaying tail out of the denormal range, where each multiply costs a
+    hundred cycles when the floating-point unit does not flush them (the
+    engine run without the processor's audio callback: tests, benchmarks,
+    other hosts of the engine). */
+constexpr float kTinyState = 1.0e-15f;
+
+inline float flushTiny (float x) noexcept
+{
+    return std::abs (x) < kTinyState ? 0.0f : x;
+}
+
 /** The knob time curve shared by glide and the envelopes: 0.5 ms at 0 up to
     10 s at 127, the same ratio for every knob step. */
 inline float knobTimeSeconds (float v) noexcept

@@ -77,8 +77,9 @@ void FxFlange::processEffect (const float* inLeft, const float* inRight,
         leftLine.write (dryLeft + feedbackGain * feedbackLeft);
         rightLine.write (dryRight + feedbackGain * feedbackRight);
 
-        feedbackLeft = leftLine.read (std::max (1.0f, baseDelay + swing));
-        feedbackRight = rightLine.read (std::max (1.0f, baseDelay + rightSwing * swing));
+        // Flushed, so silence empties the lines to exact zeros.
+        feedbackLeft = flushTiny (leftLine.read (std::max (1.0f, baseDelay + swing)));
+        feedbackRight = flushTiny (rightLine.read (std::max (1.0f, baseDelay + rightSwing * swing)));
 
         outLeft[i] = dryGain * dryLeft + mix * feedbackLeft;
         outRight[i] = dryGain * dryRight + mix * feedbackRight;

@@ -63,6 +63,13 @@ void FxPhase::processEffect (const float* inLeft, const float* inRight,
     const float g = fxInputGain (knobValues[7]);
     const FxInput left (inLeft, g), right (inRight, g);
 
+    for (auto* channel : { &leftChannel, &rightChannel })
+    {
+        for (auto& z : channel->states)
+            z = flushTiny (z);
+        channel->feedback = flushTiny (channel->feedback);
+    }
+
     for (int start = 0; start < n; start += kCoefficientInterval)
     {
         const int end = std::min (n, start + kCoefficientInterval);

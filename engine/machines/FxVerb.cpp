@@ -70,6 +70,9 @@ void FxVerb::processEffect (const float* inLeft, const float* inRight,
     lowPassLeft.setCutoff (lowPassHz, kFilterDamping, sampleRate);
     lowPassRight.setCutoff (lowPassHz, kFilterDamping, sampleRate);
 
+    for (auto* f : { &highPassLeft, &highPassRight, &lowPassLeft, &lowPassRight })
+        f->flushTinyState (kTinyState);
+
     const float g = fxInputGain (knobValues[7]);
     const FxInput left (inLeft, g), right (inRight, g);
     const float secondsPerSample = (float) (1.0 / sampleRate);

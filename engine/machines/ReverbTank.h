@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../StageMath.h"
+
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -76,7 +78,9 @@ inline std::array<float, 4> ReverbTank::process (float input, float damping, flo
     for (int i = 0; i < 4; ++i)
     {
         auto& line = lines[i];
-        dampingStates[i] += (y[i] - dampingStates[i]) * damping;
+        // Flushed here, so a silent input lets the loop fall to exact zeros
+        // instead of circulating denormals through the lines.
+        dampingStates[i] = flushTiny (dampingStates[i] + (y[i] - dampingStates[i]) * damping);
         line.buffer[(size_t) line.writePosition] = dampingStates[i] * feedback + input;
 
         if (++line.writePosition >= line.length)

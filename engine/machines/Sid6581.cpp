@@ -262,7 +262,7 @@ void Sid6581::renderKernel (float* out, int n, const BlockSetup& block)
     float clock = noiseClock;
     float noise = noiseValue;
     float dcIn = dcInput;
-    float dcOut = dcOutput;
+    float dcOut = flushTiny (dcOutput); // a steady wave leaves the blocker decaying for ever
     float accumulator = lofiAccumulator;
     float held = lofiHeld;
     std::uint32_t noiseX = noiseState;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -303,6 +304,44 @@ TEST (FxMachines, NothingAllocatesAfterPrepare)
 
 // The reverb gate: GATE 0 closes 20 ms after each note, 1..126 later, 127
 // never. The tank runs on underneath, so a note re-opens onto a full tail.
+TEST (FxMachines, FeedbackTailsFallToExactSilenceWithoutDenormals)
+{
+    // Long tails: the largest room, the deepest feedback. The test process
+    // does not flush denormals, as a host of the engine alone may not.
+    struct Case { int fx; std::array<float, 8> knobs; double seconds; };
+    const Case cases[] = {
+        { 11, { 90, 20, 127, 100, 0, 127, 0, 64 }, 12.0 },  // FX-VERB
+        { 15, { 64, 90, 30, 100, 127, 64, 0, 64 }, 4.0 },   // FX-PHASE
+        { 16, { 40, 90, 30, 100, 127, 64, 0, 64 }, 4.0 },   // FX-FLANGE
+    };
+
+    for (const auto& c : cases)
+    {
+        const int numSamples = (int) (c.seconds * kRate);
+        std::vector<float> input ((size_t) numSamples, 0.0f);
+        std::uint32_t seed = 0x2545F491u;
+        for (int i = 0; i < (int) (0.5 * kRate); ++i)
+        {
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            input[(size_t) i] = (float) (seed >> 8) * (1.0f / 8388608.0f) - 1.0f;
+        }
+
+        auto fx = makeFx (c.fx);
+        const auto out = prepareAndProcess (*fx, &input, &input, numSamples, c.knobs);
+
+        int subnormals = 0;
+        for (const auto* channel : { &out.left, &out.right })
+            for (const float y : *channel)
+                subnormals += std::fpclassify (y) == FP_SUBNORMAL ? 1 : 0;
+
+        EXPECT_EQ (subnormals, 0) << fxName (c.fx);
+        EXPECT_EQ (test::peak (out.left, numSamples - (int) kRate), 0.0f) << fxName (c.fx);
+        EXPECT_EQ (test::peak (out.right, numSamples - (int) kRate), 0.0f) << fxName (c.fx);
+    }
+}
+
 TEST (FxVerb, GateClosesTheSetTimeAfterEachNote)
 {
     struct Case { float gate; double fromMs, toMs; bool open; };

@@ -191,6 +191,25 @@ bool allFinite (const std::vector<float>& x)
 } // namespace
 
 //==============================================================================
+TEST (SidMachine, ASteadyWaveSettlesToExactZeroWithoutDenormals)
+{
+    // A 0 Hz note holds the wave at one level; only the DC blocker moves,
+    // decaying towards 0. The test process does not flush denormals, as a
+    // host of the engine alone may not.
+    for (const auto& v : kVariants)
+    {
+        const auto x = renderSid (v.config, 0.0f, plainKnobs (kTri), (int) (6.0 * kRate));
+
+        int subnormals = 0;
+        for (const float y : x)
+            subnormals += std::fpclassify (y) == FP_SUBNORMAL ? 1 : 0;
+
+        EXPECT_GT (test::peak (x, 0, 256), 0.01f) << v.name;
+        EXPECT_EQ (subnormals, 0) << v.name;
+        EXPECT_EQ (test::peak (x, (int) (5.0 * kRate)), 0.0f) << v.name;
+    }
+}
+
 TEST (SidMachine, LadderDacHasItsUnevenSteps)
 {
     // Bit weights 2.4^k: the top bit alone is 2 * 1.4 * 2.4^11 / (2.4^12 - 1) - 1 of the range.

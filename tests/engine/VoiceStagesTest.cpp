@@ -345,6 +345,32 @@ TEST (PeakEq, GainWithinAHundredthOfADbPassesTheInputUntouched)
     }
 }
 
+TEST (PeakEq, SilenceSettlesToExactZerosWithoutDenormals)
+{
+    // The narrowest, lowest band rings longest. The test process does not
+    // flush denormals, as a host of the engine alone may not.
+    PeakEq eq;
+    eq.prepare (kRate);
+    eq.beginBlock (0.0f, 63.0f);
+    float y = eq.tick (1.0f);
+    int subnormals = 0;
+
+    for (int block = 0; block < 48000 * 20 / 256; ++block)
+    {
+        eq.beginBlock (0.0f, 63.0f);
+        for (int i = 0; i < 256; ++i)
+        {
+            y = eq.tick (0.0f);
+            subnormals += std::fpclassify (y) == FP_SUBNORMAL ? 1 : 0;
+        }
+    }
+
+    EXPECT_EQ (subnormals, 0);
+    EXPECT_EQ (y, 0.0f);
+    EXPECT_EQ (eq.s1, 0.0f);
+    EXPECT_EQ (eq.s2, 0.0f);
+}
+
 //==============================================================================
 TEST (RateReducer, HoldsEachSampleForTheDesignedLength)
 {
