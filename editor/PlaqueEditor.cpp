@@ -78,7 +78,7 @@ PlaqueEditor::PlaqueEditor (ZantoAudioProcessor& p)
         etiquetteVersion.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (etiquetteVersion);
 
-    lookOption.couleur = juce::Colour (0xff8d979f);
+    lookOption.couleurTexte = juce::Colour (0xff8d979f);
     boutonTheme.setButtonText ("LIGHT");
     boutonTheme.setWantsKeyboardFocus (false);
     boutonTheme.setLookAndFeel (&lookOption);
@@ -145,10 +145,22 @@ PlaqueEditor::~PlaqueEditor()
         noteSouris = -1;
     }
 
-    // Every component drops the looks before they go.
-    for (auto* b : boutonsBarre)
-        b->setLookAndFeel (nullptr);
-    projet.setLookAndFeel (nullptr);
+    lacheLooks();
+}
+
+void PlaqueEditor::lacheLooks()
+{
+    // The framework wants no component to use a look when the look is
+    // destroyed; the theme button is declared before its look, and a
+    // component may have been given one anywhere in the tree.
+    std::function<void (juce::Component&)> lache = [&] (juce::Component& c) {
+        const auto* look = &c.getLookAndFeel();
+        if (look == &lookPrincipal || look == &lookOption)
+            c.setLookAndFeel (nullptr);
+        for (auto* enfant : c.getChildren())
+            lache (*enfant);
+    };
+    lache (*this);
 }
 
 void PlaqueEditor::metEnPlaceBarre (BoutonBarre& b, const juce::String& commande, const juce::String& texte)
@@ -202,7 +214,9 @@ void PlaqueEditor::construitBarre()
     metEnPlaceBarre (barUndo, "barUndo", "UNDO");
     metEnPlaceBarre (barRedo, "barRedo", "REDO");
     metEnPlaceBarre (barProject, "barProject", "PROJECT");
-    for (auto* b : { &barUndo, &barRedo, &barProject })
+    for (auto* b : { &barPresetPrev, &barPresetNext, &barSave, &barSaveAs, &barPatPrev, &barPatNext, &barReload,
+                     &barChange, &barFill, &barAll, &barLink, &barMode, &barEtendue, &barSteps, &barNotes,
+                     &barParams, &barSynth, &barUndo, &barRedo, &barProject })
         b->setLookAndFeel (&lookPrincipal);
 }
 

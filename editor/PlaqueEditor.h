@@ -221,6 +221,14 @@ public:
         after an edit, so the display changes at once). */
     void rafraichitMotif();
 
+    //==========================================================================
+    // Looks: every component gives back the editor's looks before they go.
+
+    /** Every component of the editor that draws with lookPrincipal or
+        lookOption gets the default look back. Called by the destructor
+        before any member goes. */
+    void lacheLooks();
+
 private:
     void construitBarre();
     void metEnPlaceBarre (BoutonBarre& b, const juce::String& commande, const juce::String& texte);
