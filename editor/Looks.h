@@ -102,3 +102,11 @@ public:
 bool estAllume (const juce::Button& bouton);
 
 } // namespace zanto::ui
+
+namespace zanto::ui::plaque
+{
+// The plate editor's code names the looks from its own namespace.
+using ui::LookOption;
+using ui::LookReglages;
+using ui::LookZanto;
+} // namespace zanto::ui::plaque
