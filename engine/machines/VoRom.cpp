@@ -400,19 +400,14 @@ void VoRom::flushTinyStates() noexcept
 {
     constexpr float kTiny = 1.0e-15f; // -300 dB
 
-    for (auto& section : formantBank)
-        section.flushTinyState();
+    formantStates.flushTinyStates();
 
-    for (int band = 0; band < kVocoderBands; ++band)
-    {
-        analysis1[band].flushTinyState();
-        analysis2[band].flushTinyState();
-        synthesis1[band].flushTinyState();
-        synthesis2[band].flushTinyState();
+    for (auto* row : { &analysis1, &analysis2, &synthesis1, &synthesis2 })
+        row->flushTinyStates();
 
-        if (bandEnvelopes[band] < kTiny)
-            bandEnvelopes[band] = 0.0f;
-    }
+    for (auto& envelope : bandEnvelopes)
+        if (envelope < kTiny)
+            envelope = 0.0f;
 
     for (auto& voice : formants)
         for (auto& o : voice)

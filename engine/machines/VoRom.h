@@ -117,15 +117,17 @@ private:
     const VoRomTables* tables = nullptr;
 
     // Formant bank (CHOR, ROBO).
-    VoBandPass formantBank[kFormantBands];
-    float formantGains[kFormantBands] {};
+    VoBandCoefficients<kFormantBands> formantCoefficients;
+    VoBandStates<kFormantBands> formantStates;
+    alignas (16) float formantGains[kFormantBands] {};
     float formantWeights[kNumVoVowels][kFormantBands] {}; // three-peak weights at the centres
 
     // Vocoder (VOCO).
     float vocoderCentres[kVocoderBands] {};
-    VoBandPass analysis1[kVocoderBands], analysis2[kVocoderBands];
-    VoBandPass synthesis1[kVocoderBands], synthesis2[kVocoderBands];
-    float bandEnvelopes[kVocoderBands] {};
+    // Each row's second stage has the coefficients of its first.
+    VoBandCoefficients<kVocoderBands> analysisCoefficients, synthesisCoefficients;
+    VoBandStates<kVocoderBands> analysis1, analysis2, synthesis1, synthesis2;
+    alignas (16) float bandEnvelopes[kVocoderBands] {};
 
     FormantOscillator formants[kMaxVoices][5];
 

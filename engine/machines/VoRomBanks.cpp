@@ -26,7 +26,7 @@ void VoRom::prepareBanks()
     for (int i = 0; i < kFormantBands; ++i)
     {
         const double centre = std::min (limit, 180.0 * std::pow (36.11111, i / 15.0)); // 180 Hz .. 6.5 kHz
-        formantBank[i].setCentre (centre, kFormantDivisor, sampleRate);
+        formantCoefficients.setCentre (i, centre, kFormantDivisor, sampleRate);
 
         // The band gains depend only on the vowel, so their weights are
         // worked out once here rather than every block.
@@ -37,10 +37,8 @@ void VoRom::prepareBanks()
     for (int i = 0; i < kVocoderBands; ++i)
     {
         vocoderCentres[i] = (float) (150.0 * std::pow (53.333332, i / 19.0)); // 150 Hz .. 8 kHz
-        analysis1[i].setCentre (vocoderCentres[i], kVocoderDivisor, sampleRate);
-        analysis2[i].copyCoefficients (analysis1[i]);
-        synthesis1[i].setCentre (vocoderCentres[i], kVocoderDivisor, sampleRate);
-        synthesis2[i].copyCoefficients (synthesis1[i]);
+        analysisCoefficients.setCentre (i, vocoderCentres[i], kVocoderDivisor, sampleRate);
+        synthesisCoefficients.setCentre (i, vocoderCentres[i], kVocoderDivisor, sampleRate);
     }
 
     synthesisShift = 1.0f;
@@ -51,28 +49,19 @@ void VoRom::setSynthesisShift (float shift) noexcept
     synthesisShift = shift;
 
     for (int i = 0; i < kVocoderBands; ++i)
-    {
-        synthesis1[i].setCentre ((double) vocoderCentres[i] * shift, kVocoderDivisor, sampleRate);
-        synthesis2[i].copyCoefficients (synthesis1[i]);
-    }
+        synthesisCoefficients.setCentre (i, (double) vocoderCentres[i] * shift, kVocoderDivisor, sampleRate);
 }
 
 void VoRom::clearBanks() noexcept
 {
-    for (int i = 0; i < kFormantBands; ++i)
-    {
-        formantBank[i].clear();
-        formantGains[i] = -1.0f;
-    }
+    formantStates.clear();
+    for (auto& gain : formantGains)
+        gain = -1.0f;
 
-    for (int i = 0; i < kVocoderBands; ++i)
-    {
-        analysis1[i].clear();
-        analysis2[i].clear();
-        synthesis1[i].clear();
-        synthesis2[i].clear();
-        bandEnvelopes[i] = 0.0f;
-    }
+    for (auto* row : { &analysis1, &analysis2, &synthesis1, &synthesis2 })
+        row->clear();
+    for (auto& envelope : bandEnvelopes)
+        envelope = 0.0f;
 }
 
 void VoRom::renderFormantBank (float* out, int n, const Block& b, bool robot) noexcept
@@ -113,14 +102,20 @@ void VoRom::renderFormantBank (float* out, int n, const Block& b, bool robot) no
             phases[v] = advanceVoicePhase (p, dt);
         }
 
+        // The bands side by side, then their sum in band order.
         const float x = source * b.voiceGain;
-        float sum = 0.0f;
+        alignas (16) float y[kFormantBands];
+        formantStates.process (formantCoefficients, x, y);
 
         for (int u = 0; u < kFormantBands; ++u)
         {
             formantGains[u] += (targets[u] - formantGains[u]) * b.smoothing;
-            sum += formantBank[u].process (x) * formantGains[u];
+            y[u] *= formantGains[u];
         }
+
+        float sum = 0.0f;
+        for (int u = 0; u < kFormantBands; ++u)
+            sum += y[u];
 
         out[i] += finishSample (sum * outputGain, b);
     }
@@ -173,15 +168,22 @@ void VoRom::renderVocoder (float* out, int n, const Block& b) noexcept
         else if (right != nullptr)
             modulator = right[i];
 
-        float sum = 0.0f;
+        // The bands side by side, then their sum in band order.
+        alignas (16) float a[kVocoderBands], y[kVocoderBands];
+        analysis1.process (analysisCoefficients, modulator, a);
+        analysis2.processEach (analysisCoefficients, a, a);
+        synthesis1.process (synthesisCoefficients, carrier, y);
+        synthesis2.processEach (synthesisCoefficients, y, y);
 
         for (int band = 0; band < kVocoderBands; ++band)
         {
-            const float a = analysis2[band].process (analysis1[band].process (modulator));
-            bandEnvelopes[band] += (std::abs (a) - bandEnvelopes[band]) * follow;
-            const float y = synthesis2[band].process (synthesis1[band].process (carrier));
-            sum += y * bandEnvelopes[band];
+            bandEnvelopes[band] += (std::abs (a[band]) - bandEnvelopes[band]) * follow;
+            y[band] *= bandEnvelopes[band];
         }
+
+        float sum = 0.0f;
+        for (int band = 0; band < kVocoderBands; ++band)
+            sum += y[band];
 
         out[i] += finishSample (sum * 8.0f, b);
     }
