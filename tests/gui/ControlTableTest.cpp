@@ -16,16 +16,20 @@ struct HitCase
     const char* proche;  // controleProche
 };
 
-const char* nameOf (const Control* c) { return c == nullptr ? nullptr : c->name; }
-
 void expectName (const char* expected, const Control* c, float x, float y)
 {
     if (expected == nullptr)
-        EXPECT_EQ (c, nullptr) << "at " << x << ", " << y << " found " << c->name;
+    {
+        EXPECT_EQ (c, nullptr) << "at " << x << ", " << y << " found " << (c != nullptr ? c->name : "");
+    }
     else
+    {
         ASSERT_NE (c, nullptr) << "at " << x << ", " << y;
+    }
     if (expected != nullptr && c != nullptr)
+    {
         EXPECT_STREQ (expected, c->name) << "at " << x << ", " << y;
+    }
 }
 } // namespace
 
