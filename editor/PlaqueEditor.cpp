@@ -89,20 +89,21 @@ PlaqueEditor::PlaqueEditor (ZantoAudioProcessor& p)
 
     addChildComponent (projet);   // last child: it lies above everything else
 
-    std::vector<ProjetZanto::Commande> commandes;
+    std::vector<CommandeRaccourci> commandes;
     for (int i = 0; i < kNumControls; ++i)
     {
         const auto& c = controlTable()[i];
         if (c.kind == kindButton)
             commandes.push_back ({ c.name, nomCourtControle (c.name), {}, {} });
     }
-    projet.metCommandes (std::move (commandes));
+    projet.commandes = std::move (commandes);
     projet.setLookAndFeel (&lookPrincipal);
+    projet.lookMenus = &lookPrincipal;
 
     // The song callbacks are served by the song view and the command
     // executor; until they exist the panel's edits change nothing.
-    projet.changeCelluleSong = [] (int, int, int) {};
-    projet.commandeLigneSong = [] (int, int) {};
+    projet.surEditionCellule = [] (int, int, int) {};
+    projet.surCommandeSong = [] (int, int) {};
 
     for (auto* b : { &barPresetPrev, &barPresetNext, &barSave, &barSaveAs, &barPatPrev, &barPatNext,
                      &barChange, &barLink, &barFill, &barAll, &barReload, &barMode, &barEtendue,

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "engine/Motif.h"
+#include "processor/MidiProfiles.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace zanto
@@ -10,40 +15,264 @@ namespace zanto
 class ZantoAudioProcessor;
 }
 
-namespace zanto::ui::plaque
+namespace zanto::ui
 {
-/*  The project panel laid over the front plate. For now it only takes what
-    the editor hands it (colours, command list, song callbacks) and stays
-    hidden; its pages come with the panel itself. Message thread only. */
-class ProjetZanto : public juce::Component
+class ProjetZanto;
+
+/** The model of the sound list: the names of the Sounds folder. */
+class ModeleSons : public juce::ListBoxModel
+{
+public:
+    explicit ModeleSons (ProjetZanto& p) : panneau (p) {}
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+
+private:
+    ProjetZanto& panneau;
+};
+
+/** The model of the MIDI-profile list: supplied profiles, then the files. */
+class ModeleMidi : public juce::ListBoxModel
+{
+public:
+    explicit ModeleMidi (ProjetZanto& p) : panneau (p) {}
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+
+private:
+    ProjetZanto& panneau;
+};
+
+/** One row of the panel's button table. Empty bounds: not shown, not clickable. */
+struct BoutonProjet
+{
+    juce::String id;
+    juce::String libelle;
+    juce::Rectangle<int> zone;
+    std::function<void()> action;   // none yet for the rows of pages still to come
+    int page = -1;                  // the page that shows it, -1 every page
+};
+
+/** One command a key of the SHORTCUTS page can carry. */
+struct CommandeRaccourci
+{
+    juce::String nom;          // the control's command name ("track1"), as the shortcut table stores it
+    juce::String libelle;      // short label
+    juce::String libelleLong;  // may be empty
+    juce::String categorie;    // may be empty
+};
+
+/*  The project panel: a full overlay over the front plate with six pages
+    (PROJECT, SONG, SAMPLES, SOUNDS, SHORTCUTS, MIDI) chosen by a row of tabs.
+    This file's class is the shared frame: the button table, colours, opening
+    and closing, the tab row and status line, the common layout, and the
+    dispatch of painting and mouse input to the pages. Each page lives in a
+    file of its own (PageProjet.cpp, PageSong.cpp, ...).
+
+    Message thread only. The panel reads the processor whenever it opens,
+    paints or ticks, writes uiTrack with an atomic store, and changes
+    everything else through the processor's operations. Its 4 Hz timer runs
+    only while it is open, so a closed panel costs nothing. */
+class ProjetZanto : public juce::Component,
+                    public juce::ListBoxModel,
+                    public juce::Timer
 {
 public:
     explicit ProjetZanto (ZantoAudioProcessor& processor);
     ~ProjetZanto() override;
 
-    /** One command of the SHORTCUTS page's list. */
-    struct Commande
-    {
-        juce::String nom, court, longue, categorie;
-    };
+    // Component
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
 
-    void metCommandes (std::vector<Commande> liste) { commandes = std::move (liste); }
-    const std::vector<Commande>& listeCommandes() const noexcept { return commandes; }
+    // ListBoxModel of the preset list (PageProjet.cpp)
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
 
-    /** Takes the LCD palette of the theme as background, text and accent. */
+    // Timer: every 250 ms while open.
+    void timerCallback() override;
+
+    //==========================================================================
+    // Frame
+
+    /** Background, ink and dim of the theme's LCD palette; with `inverse`
+        set the first two swap (the panel is then drawn in the LCD's ink). */
+    void appliqueCouleurs (juce::uint32 premiere, juce::uint32 deuxieme, juce::uint32 accent);
+    /** The same with the LCD palette of the DARK (true) or LIGHT theme. */
     void appliqueCouleurs (bool themeSombre);
+    void inverseCouleurs();
 
     void ouvre();
     void ferme();
-    bool estOuvert() const noexcept { return isVisible(); }
+    void choisitPage (int n);
+    void choisitPiste (int n);
 
-    std::function<void (int ligne, int colonne, int delta)> changeCelluleSong;
-    std::function<void (int action, int ligne)> commandeLigneSong;
+    /** Shows a status text in the tab row for 3000 ms. */
+    void afficheMessage (const juce::String& texte);
 
-    juce::Colour fondCouleur, texteCouleur, accentCouleur;
+    /** Presets, sounds and MIDI profiles read again from the processor. */
+    void rechargeListes();
+
+    /** The bounds of the button with that identifier, empty when none. */
+    juce::Rectangle<int> boutonParId (const juce::String& id) const;
+
+    void dessineBouton (juce::Graphics&, const BoutonProjet&) const;
+
+    /** The framework's default monospaced typeface: every text of the panel. */
+    static juce::Font policePanneau (float taille, int style = juce::Font::bold);
+
+    /** Moves the preset list's selection after it was used last, else the
+        sound list's (the editor's up and down arrows while the panel shows). */
+    void deplaceSelection (int delta);
+
+    //==========================================================================
+    // PROJECT page (PageProjet.cpp)
+
+    bool chargePreset();
+    bool sauvePreset();
+    bool sauvePresetSous();
+    bool renommePreset();
+    bool basculeFavori();
+    void nouveauPreset();
+    void choisitMotif (int motif);
+    void choisitBanqueMotifs (int banque);
+    void compteCoups();
+    void synchroniseNom();
+
+    int lignePresetSelectionnee() const;
+    juce::String presetSelectionne() const;
+    void selectionPreset (int ligne);
+    int pisteCourante() const noexcept { return piste; }
+    juce::Rectangle<int> celluleMotif (int motif) const;
+    juce::Rectangle<int> celluleBanque (int banque) const;
+    juce::Rectangle<int> cellulePiste (int piste) const;
+
+    //==========================================================================
+    // SOUNDS page (PageSons.cpp): what the frame needs of it.
+
+    /** Gives back the sound an audition set aside, if any. */
+    void restaureSon();
+
+    //==========================================================================
+    // SONG page (PageSong.cpp): what the frame needs of it.
+
+    int lignesVisibles() const;
+    void borneSelectionSong();
+
+    //==========================================================================
+    // State, in declaration order.
+
+    std::function<void (int ligne, int colonne, int delta)> surEditionCellule;
+    std::function<void (int code, int ligne)> surCommandeSong;
+    juce::LookAndFeel* lookMenus = nullptr;
+
+    ModeleSons modeleSons { *this };
+    ModeleMidi modeleMidi { *this };
+    juce::ListBox boiteMidi { "midi", &modeleMidi };
+    juce::StringArray nomsProfils;
+    std::vector<MidiProfileInfo> profils;
+
+    ZantoAudioProcessor& processeur;
+
+    juce::Colour couleurFond, couleurTexte, couleurAccent;
+    std::array<juce::uint32, 3> couleursBase {};
+    bool inverse = true;
+
+    juce::ListBox boitePresets { "presets", this };
+    juce::ListBox boiteSons { "sounds", &modeleSons };
+    juce::TextEditor champNom { "nom" };
+    juce::StringArray nomsPresets, nomsSons;
+
+    std::vector<BoutonProjet> boutons;
+
+    // SHORTCUTS page: the keyboard layout shown and the commands offered.
+    bool azerty = true;
+    std::vector<CommandeRaccourci> commandes;
+
+    int page = 0;   // 0 PROJECT, 1 SONG, 2 SAMPLES, 3 SOUNDS, 4 SHORTCUTS, 5 MIDI
+    std::array<juce::Rectangle<int>, 6> onglets;
+
+    // Page geometry, written by resized.
+    juce::Rectangle<int> grilleSong;
+    juce::Rectangle<int> zoneContenu, colonneChoix, colonneContenu, colonneSauve, zoneChampNom;
+    std::array<juce::Rectangle<int>, 16> cellulesMotifs;
+    std::array<juce::Rectangle<int>, 8> cellulesBanques;
+    std::array<juce::Rectangle<int>, 6> cellulesPistes;
+    std::array<juce::Rectangle<int>, 6> cellulesPistesPage;   // SAMPLES and SOUNDS
+    juce::Rectangle<int> zoneTexteSons, zoneTexteMidi;
+
+    // SONG state.
+    int ligneSong = 0, colonneSong = 0, premiereLigne = 0;
+    bool glisseSong = false;
+    int glisseDepartY = 0, glissePas = 0;
+    float resteMolette = 0.0f;
+
+    // PROJECT state.
+    std::array<int, 16> coups {};
+    int banqueAffichee = 0;
+    int piste = 0;
+    int lignePresetSynchro = -2;   // -2 at each opening, -1 after NEW
+
+    // Audition state (SOUNDS page).
+    juce::String sonSauvegarde;
+    int pisteEcoute = -1;
+    bool ecouteEnCours = false;
+    bool sansEcoute = false;
+    juce::uint32 heureEcoute = 0;
+
+    bool presetsActifs = false;   // the preset list was used last
+
+    juce::String texteStatut;
+    int decompteStatut = 0;       // ms left, 0 none
 
 private:
-    ZantoAudioProcessor& processeur;
-    std::vector<Commande> commandes;
+    void construitBoutons();
+    BoutonProjet* bouton (const juce::String& id);
+
+    /** The page body of SONG, SAMPLES, SOUNDS and MIDI: under the tabs,
+        above the bottom button row. */
+    juce::Rectangle<int> corpsPage() const;
+    void disposeRangeeBas (int largeurBouton);
+    void dessineBoutons (juce::Graphics&) const;
+    void dessineTitre (juce::Graphics&, const juce::String&, juce::Rectangle<int> zone) const;
+
+    // Page slots, each in its page's file.
+    void disposePageProjet();
+    void dessinePageProjet (juce::Graphics&);
+    void cliquePageProjet (juce::Point<int>);
+
+    void disposePageSong();
+    void dessinePageSong (juce::Graphics&);
+    void cliquePageSong (const juce::MouseEvent&);
+    void glissePageSong (const juce::MouseEvent&);
+    void molettePageSong (const juce::MouseEvent&, const juce::MouseWheelDetails&);
+
+    void disposePageSamples();
+    void dessinePageSamples (juce::Graphics&);
+    void cliquePageSamples (juce::Point<int>);
+
+    void disposePageSons();
+    void dessinePageSons (juce::Graphics&);
+    void cliquePageSons (juce::Point<int>);
+
+    void disposePageRaccourcis();
+    void dessinePageRaccourcis (juce::Graphics&);
+    void cliquePageRaccourcis (juce::Point<int>);
+
+    void disposePageMidi();
+    void dessinePageMidi (juce::Graphics&);
+
+    // The hit counts read each pattern into this one heap copy (a Motif is
+    // too large for the stack).
+    std::unique_ptr<Motif> copieMotif;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjetZanto)
 };
-} // namespace zanto::ui::plaque
+} // namespace zanto::ui
