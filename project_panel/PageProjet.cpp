@@ -11,13 +11,21 @@ namespace zanto::ui
 {
 namespace
 {
-/** A rectangle cut to what is left of its column below its top: a column too
-    short for its cells squeezes the last ones to nothing. */
+/** A rectangle cut to what is left above a limit: a column too short for
+    its cells squeezes the last ones to nothing (and nothing is drawn there). */
+juce::Rectangle<int> auDessusDe (juce::Rectangle<int> r, int limite)
+{
+    const int y = juce::jmin (r.getY(), limite);
+    return { r.getX(), y, juce::jmax (0, r.getWidth()), juce::jlimit (0, juce::jmax (0, limite - y), r.getHeight()) };
+}
+
 juce::Rectangle<int> dansColonne (juce::Rectangle<int> r, juce::Rectangle<int> colonne)
 {
-    const int y = juce::jmin (r.getY(), colonne.getBottom());
-    return { r.getX(), y, juce::jmax (0, r.getWidth()), juce::jlimit (0, juce::jmax (0, colonne.getBottom() - y), r.getHeight()) };
+    return auDessusDe (r, colonne.getBottom());
 }
+
+/** A text line drawn only where it fits whole above a limit. */
+bool tientAuDessus (int y, int limite) { return y + 22 <= limite; }
 
 /** UP and DOWN at the right end of a column's title row. */
 void placeHautBas (juce::Rectangle<int>& haut, juce::Rectangle<int>& bas, int x, int largeur, int y)
@@ -117,18 +125,20 @@ void ProjetZanto::disposePageProjet()
         zoneChampNom = dansColonne ({ x3, Y1 + 52, C, 30 }, colonneSauve);
         champNom.setBounds (zoneChampNom);
 
+        // Under the field, everything stays above the bottom row.
+        const int limite = juce::jmax (zoneChampNom.getBottom(), yBas - 8);
         const int nB = zoneChampNom.getBottom();
         const int s = juce::jmin (C, juce::jmax (0, (C - 8) / 2));
-        bouton ("save")->zone = dansColonne ({ x3, nB + 10, s, 30 }, colonneSauve);
-        bouton ("saveAs")->zone = dansColonne ({ x3 + s + 8, nB + 10, C - s - 8, 30 }, colonneSauve);
-        bouton ("rename")->zone = dansColonne ({ x3, nB + 48, s, 30 }, colonneSauve);
+        bouton ("save")->zone = auDessusDe ({ x3, nB + 10, s, 30 }, limite);
+        bouton ("saveAs")->zone = auDessusDe ({ x3 + s + 8, nB + 10, C - s - 8, 30 }, limite);
+        bouton ("rename")->zone = auDessusDe ({ x3, nB + 48, s, 30 }, limite);
 
         const int yT = nB + 140;
         juce::Rectangle<int> haut, bas;
         placeHautBas (haut, bas, x3, C, yT - 2);
-        bouton ("patchUp")->zone = dansColonne (haut, colonneSauve);
-        bouton ("patchDown")->zone = dansColonne (bas, colonneSauve);
-        boiteSons.setBounds (dansColonne ({ x3, yT + 30, C, yBas - 8 - (yT + 30) }, colonneSauve));
+        bouton ("patchUp")->zone = auDessusDe (haut, limite);
+        bouton ("patchDown")->zone = auDessusDe (bas, limite);
+        boiteSons.setBounds (auDessusDe ({ x3, yT + 30, C, limite - (yT + 30) }, limite));
 
         const int tiers = juce::jmax (0, (C - 16) / 3);
         int x = x3, r = C;
@@ -171,16 +181,23 @@ void ProjetZanto::dessinePageProjet (juce::Graphics& g)
 
     dessineTitre (g, "1  CHOOSE  (" + juce::String (nomsPresets.size()) + ")", colonneChoix);
     dessineTitre (g, "2  CONTENT  -- BANK " + juce::String::charToString ((juce::juce_wchar) ('A' + banqueAffichee)), colonneContenu);
-    dessineTitre (g, "KIT  -- 6 TRACKS", cellulesPistes[0].withY (cellulesPistes[0].getY() - 30).withWidth (colonneContenu.getWidth()));
+    if (! cellulesPistes[0].isEmpty())
+        dessineTitre (g, "KIT  -- 6 TRACKS", cellulesPistes[0].withY (cellulesPistes[0].getY() - 30).withWidth (colonneContenu.getWidth()));
     dessineTitre (g, "3  SAVE", colonneSauve);
+
+    // What goes under the name field stays above column 3's bottom row.
+    const int limite3 = boutonParId ("saveSound").getY() - 8;
     const int yT = zoneChampNom.getBottom() + 140;
-    dessineTitre (g, "PATCHES  (" + juce::String (nomsSons.size()) + ")", colonneSauve.withY (yT));
+    if (tientAuDessus (yT, limite3))
+        dessineTitre (g, "PATCHES  (" + juce::String (nomsSons.size()) + ")", colonneSauve.withY (yT));
 
     // Bank cells.
     g.setFont (policePanneau (16.0f));
     for (int k = 0; k < 8; ++k)
     {
         const auto cellule = cellulesBanques[(size_t) k];
+        if (cellule.isEmpty())
+            continue;
         const auto lettre = juce::String::charToString ((juce::juce_wchar) ('A' + k));
         if (k == banqueAffichee)
         {
@@ -209,6 +226,8 @@ void ProjetZanto::dessinePageProjet (juce::Graphics& g)
     {
         const int motif = 16 * banqueAffichee + i;
         const auto cellule = cellulesMotifs[(size_t) i];
+        if (cellule.isEmpty())
+            continue;
         const int n = coups[(size_t) i];
         const auto texte = patternName (motif).paddedRight (' ', 4) + (n < 1 ? juce::String ("--") : juce::String (n) + " HITS");
         if (motif == motifCourant || motif == enAttente)
@@ -230,11 +249,14 @@ void ProjetZanto::dessinePageProjet (juce::Graphics& g)
         const auto* change = processeur.parameters.getRawParameterValue ("pattern_change");
         const bool saut = change != nullptr && (int) change->load() != 0;
         const juce::Rectangle<int> ligne { colonneContenu.getX(), cellulesMotifs[7].getBottom() + 4, colonneContenu.getWidth(), 22 };
+        const int bas = colonneContenu.getBottom();
         g.setColour (couleurAccent);
         g.setFont (policePanneau (14.0f));
-        g.drawText (saut ? "click: the pattern plays at once (JUMP)" : "click: plays at the end of the pattern (SEQ)",
-                    ligne, juce::Justification::centredLeft, true);
-        g.drawText ("-- : empty, yours to fill", ligne.translated (0, 22), juce::Justification::centredLeft, true);
+        if (tientAuDessus (ligne.getY(), bas))
+            g.drawText (saut ? "click: the pattern plays at once (JUMP)" : "click: plays at the end of the pattern (SEQ)",
+                        ligne, juce::Justification::centredLeft, true);
+        if (tientAuDessus (ligne.getY() + 22, bas))
+            g.drawText ("-- : empty, yours to fill", ligne.translated (0, 22), juce::Justification::centredLeft, true);
     }
 
     // Track cells: the machine each chain runs.
@@ -242,6 +264,8 @@ void ProjetZanto::dessinePageProjet (juce::Graphics& g)
     for (int t = 0; t < 6; ++t)
     {
         const auto cellule = cellulesPistes[(size_t) t];
+        if (cellule.isEmpty())
+            continue;
         const auto& info = machineInfo (processeur.mixer.chains[(size_t) t].machineIndex.load());
         const auto texte = "T" + juce::String (t + 1) + "  " + info.displayName;
         g.setColour (couleurTexte);
@@ -262,12 +286,14 @@ void ProjetZanto::dessinePageProjet (juce::Graphics& g)
         g.setFont (policePanneau (16.0f));
         g.drawText ("NAME", juce::Rectangle<int> (x3, zoneChampNom.getY() - 22, 80, 22), juce::Justification::centredLeft, true);
         g.setColour (couleurTexte);
-        g.drawText ("FILE  " + (courant.isNotEmpty() ? courant + ".xml" : juce::String ("NEW -- SAVE AS")),
-                    juce::Rectangle<int> (x3, nB + 88, C, 22), juce::Justification::centredLeft, true);
+        if (tientAuDessus (nB + 88, limite3))
+            g.drawText ("FILE  " + (courant.isNotEmpty() ? courant + ".xml" : juce::String ("NEW -- SAVE AS")),
+                        juce::Rectangle<int> (x3, nB + 88, C, 22), juce::Justification::centredLeft, true);
         g.setColour (couleurAccent);
         g.setFont (policePanneau (14.0f));
-        g.drawText ("SAVE WRITES THE WHOLE STATE: kit, 128 patterns, song",
-                    juce::Rectangle<int> (x3, nB + 110, C, 22), juce::Justification::centredLeft, true);
+        if (tientAuDessus (nB + 110, limite3))
+            g.drawText ("SAVE WRITES THE WHOLE STATE: kit, 128 patterns, song",
+                        juce::Rectangle<int> (x3, nB + 110, C, 22), juce::Justification::centredLeft, true);
     }
 
     dessineBoutons (g);

@@ -218,17 +218,16 @@ TEST (EditorCommands, ThemeSwitchRecoloursTheButtonThePanelAndTheBackground)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // the click is delivered asynchronously
     EXPECT_FALSE (e.themeSombre);
     EXPECT_EQ (e.boutonTheme.getButtonText(), "DARK");
-    EXPECT_EQ (e.projet.fondCouleur, juce::Colour (0xfff3f3ef));
-    EXPECT_EQ (e.projet.texteCouleur, juce::Colour (0xff1b1d1c));
-    EXPECT_EQ (e.projet.accentCouleur, juce::Colour (0xff6c706c));
+    // The panel gets the LCD palette {background, ink, dim} of the theme.
+    using Palette = std::array<juce::uint32, 3>;
+    EXPECT_EQ (e.projet.couleursBase, (Palette { 0xfff3f3ef, 0xff1b1d1c, 0xff6c706c }));
     EXPECT_FALSE (e.fond.isValid());
     EXPECT_EQ (e.zoneRecharge, juce::Rectangle<float> (1194, 24, 70, 42));
 
     e.basculeTheme();
     EXPECT_TRUE (e.themeSombre);
     EXPECT_EQ (e.boutonTheme.getButtonText(), "LIGHT");
-    EXPECT_EQ (e.projet.fondCouleur, juce::Colour (0xffffffd8));
-    EXPECT_EQ (e.projet.texteCouleur, juce::Colour (0xff000000));
+    EXPECT_EQ (e.projet.couleursBase, (Palette { 0xffffffd8, 0xff000000, 0xff6a6a55 }));
 }
 
 TEST (EditorCommands, SettingsDialogsShareOneLookThatOutlivesNoEditor)
