@@ -133,10 +133,6 @@ void PlaqueEditor::appliqueTheme (bool sombre)
 
 void PlaqueEditor::basculeTheme() { appliqueTheme (! themeSombre); }
 
-// The top bar's own refresh lives with the top bar; until it is there the
-// bar has nothing that follows the processor.
-void PlaqueEditor::metAJourBarre() {}
-
 void PlaqueEditor::appliqueLookReglages (juce::Component& composant)
 {
     composant.setLookAndFeel (&lookReglages.get());

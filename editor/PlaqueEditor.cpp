@@ -137,8 +137,9 @@ PlaqueEditor::~PlaqueEditor()
     stopTimer();
     processeur.transpPageSeen.store (0);
 
-    // Nothing this editor started may outlive it: a note held by the mouse
-    // or the piano ends here.
+    // Nothing this editor started may outlive it: an audition, or a note
+    // held by the mouse or the piano, ends here.
+    relacheNoteAudition();
     if (pisteNoteSouris >= 0)
     {
         processeur.keyboardState.noteOff (pisteNoteSouris + 1, noteSouris, 0.0f);

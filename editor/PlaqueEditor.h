@@ -3,6 +3,7 @@
 #include "editor/BoutonBarre.h"
 #include "editor/ControlTable.h"
 #include "editor/ControlesFenetre.h"
+#include "editor/DisplayModel.h"
 #include "editor/EditTransactions.h"
 #include "editor/LcdTypeface.h"
 #include "editor/Looks.h"
@@ -158,6 +159,54 @@ public:
     juce::SharedResourcePointer<PoliceEcranPartagee> policeLcd;
 
     //==========================================================================
+    // Display model and refresh (DisplayRefresh.cpp, EditorPaint.cpp)
+
+    ModeleAffichage modele;              // what the plate shows now; paint reads it
+    ModeleAffichage modelePrecedent;     // the previous tick's, kept to find what changed
+    EcranLcd ecranTravail;               // the LCD the page code draws each tick
+    int pisteAuditionnee = -1;           // the track whose channel holds noteAuditionnee
+
+    /** Rebuilds modele from the editor and the processor. */
+    void construitModele();
+
+    /** The area to repaint, component pixels; empty when nothing changed. */
+    juce::Rectangle<int> repeintDifferences (const ModeleAffichage& ancien, const ModeleAffichage& nouveau) const;
+
+    /** Rebuilds the cached background for a physical pixel scale. */
+    void reconstruitFond (float s);
+
+    /** Lights a row in the model being built (nothing for a name not in the table). */
+    void metCouleurLed (const juce::String& nom, juce::uint32 couleur);
+
+    /** A plate rectangle in component pixels, grown by 6 and rounded outward. */
+    juce::Rectangle<int> zoneAReparer (juce::Rectangle<float> plaque) const;
+
+    /** FUNCTION latched, the press made with Shift, or Shift held now. */
+    bool fonctionEnCours() const;
+
+    /** Paints the LCD from modele.ecran with the editor's LCD settings. */
+    void peintEcran (juce::Graphics& g);
+
+    /** An audition note on a track: the previous one ends first, on the
+        track it was started on; relacheNoteAudition ends it. */
+    void lanceNoteAudition (int piste, int note);
+    void relacheNoteAudition();
+
+    // Filled by the LED model and the LCD pages (LedModel.cpp, LcdPages.cpp).
+    void metAJourLeds();
+    void metAJourLedsPas();
+    void dessineEcran (EcranLcd& ecran);
+    juce::Rectangle<float> zoneEtiquetteAleatoire() const;   // RANDOMIZE / CLEAR, panel units
+    bool badgesPasCaches() const;                             // a mode uses the step keys for something else
+    void peintPotards (juce::Graphics& g, juce::Rectangle<int> clip);
+    void peintBadgePas (juce::Graphics& g, const Pas& pas, juce::Rectangle<float> zone);
+
+    // Timer steps whose work other concerns do (RefreshSteps.cpp until they land).
+    void appliqueControlesAppris();
+    void transposeDepuisNote (int note);
+    void auditionnePad();
+
+    //==========================================================================
     // Status texts and editor commands (StatusTexts.cpp, EditorCommands.cpp)
 
     /** Undo (false) or redo (true) of the last edit step, with its status text. */
@@ -186,8 +235,6 @@ public:
     juce::PopupMenu menuMachines (int piste) const;
     static constexpr int kIdMenuMachine = 200;
 
-    /** The top bar follows the processor (preset and pattern names, undo, link). */
-    void metAJourBarre();
 
     /** The DARK (true) or LIGHT theme, with everything that follows it. */
     void appliqueTheme (bool sombre);
@@ -195,6 +242,9 @@ public:
 
     /** Gives a dialog the look shared by every settings dialog of the process. */
     void appliqueLookReglages (juce::Component& composant);
+
+    /** The top bar follows the processor (preset and pattern names, undo, link). */
+    void metAJourBarre();
 
     BoutonBarre* boutonBarreNomme (const juce::String& commande) const { return boutonBarre (commande); }
 
