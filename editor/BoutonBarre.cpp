@@ -4,23 +4,25 @@ namespace zanto::ui::plaque
 {
 void BoutonBarre::mouseDown (const juce::MouseEvent& e)
 {
-    pressionDroite = e.mods.isPopupMenu();
-    if (pressionDroite)
+    // A right press never reaches the button, so it never clicks it.
+    if (e.mods.isRightButtonDown())
     {
         if (surClicDroit)
             surClicDroit();
-        return;   // a right press never clicks the button
+        return;
     }
     juce::TextButton::mouseDown (e);
 }
 
+void BoutonBarre::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! e.mods.isRightButtonDown())
+        juce::TextButton::mouseDrag (e);
+}
+
 void BoutonBarre::mouseUp (const juce::MouseEvent& e)
 {
-    if (pressionDroite)
-    {
-        pressionDroite = false;
-        return;
-    }
-    juce::TextButton::mouseUp (e);
+    if (! e.mods.isRightButtonDown())
+        juce::TextButton::mouseUp (e);
 }
 } // namespace zanto::ui::plaque

@@ -7,20 +7,15 @@
 namespace zanto::ui::plaque
 {
 /** A top-bar button: a text button that carries the command name MIDI
-    learn and shortcuts store, and a callback for a right press (which opens
-    the learn menu instead of clicking). */
-class BoutonBarre : public juce::TextButton
+    learn and shortcuts store, and a callback for a right press, which opens
+    the command's learn menu instead of clicking the button. Message thread. */
+struct BoutonBarre : public juce::TextButton
 {
-public:
-    BoutonBarre() = default;
-
-    juce::String nomCommande;
-    std::function<void()> surClicDroit;
+    juce::String nomCommande;            // empty until the editor names it
+    std::function<void()> surClicDroit;  // run by a right press; empty until set
 
     void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
-
-private:
-    bool pressionDroite = false;
 };
 } // namespace zanto::ui::plaque

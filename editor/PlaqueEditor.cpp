@@ -94,7 +94,11 @@ PlaqueEditor::PlaqueEditor (ZantoAudioProcessor& p)
     {
         const auto& c = controlTable()[i];
         if (c.kind == kindButton)
-            commandes.push_back ({ c.name, nomCourtControle (c.name), {}, {} });
+        {
+            juce::String libelleLong;
+            const auto categorie = categorieCommande (c.name, c.label, libelleLong);
+            commandes.push_back ({ c.name, nomCourtControle (c.name), libelleLong, categorie });
+        }
     }
     projet.commandes = std::move (commandes);
     projet.setLookAndFeel (&lookPrincipal);
@@ -113,8 +117,8 @@ PlaqueEditor::PlaqueEditor (ZantoAudioProcessor& p)
     for (size_t i = 0; i < boutonsBarre.size(); ++i)
         boutonsBarre[i]->nomCommande = barCommandNames()[(int) i];
 
-    listePresets = listPresetsFavouritesFirst();
-    indexPreset = listePresets.indexOf (processeur.currentPresetName);
+    brancheBarre();
+    rechargeListePresets();
 
     // The start size comes first: the limits constrain the present bounds,
     // and every layout recomputes the scale from them.
@@ -150,21 +154,6 @@ PlaqueEditor::~PlaqueEditor()
     lacheLooks();
 }
 
-void PlaqueEditor::lacheLooks()
-{
-    // The framework wants no component to use a look when the look is
-    // destroyed; the theme button is declared before its look, and a
-    // component may have been given one anywhere in the tree.
-    std::function<void (juce::Component&)> lache = [&] (juce::Component& c) {
-        const auto* look = &c.getLookAndFeel();
-        if (look == &lookPrincipal || look == &lookOption)
-            c.setLookAndFeel (nullptr);
-        for (auto* enfant : c.getChildren())
-            lache (*enfant);
-    };
-    lache (*this);
-}
-
 void PlaqueEditor::metEnPlaceBarre (BoutonBarre& b, const juce::String& commande, const juce::String& texte)
 {
     b.nomCommande = commande;
@@ -175,23 +164,10 @@ void PlaqueEditor::metEnPlaceBarre (BoutonBarre& b, const juce::String& commande
 
 void PlaqueEditor::construitBarre()
 {
-    for (auto* l : { &legendePreset, &legendeMotif })
-    {
-        l->setColour (juce::Label::textColourId, juce::Colour (0xffd8d4cb));
-        l->setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.5f, juce::Font::bold));
-        l->setJustificationType (juce::Justification::centred);
+    for (auto* l : { &legendePreset, &legendeMotif, &nomPreset, &nomMotif })
         addAndMakeVisible (*l);
-    }
     legendePreset.setText ("PRESET", juce::dontSendNotification);
     legendeMotif.setText ("PATTERN", juce::dontSendNotification);
-
-    for (auto* l : { &nomPreset, &nomMotif })
-    {
-        l->setColour (juce::Label::textColourId, juce::Colour (0xffd8d4cb));
-        l->setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 13.0f, juce::Font::bold));
-        l->setJustificationType (juce::Justification::centred);
-        addAndMakeVisible (*l);
-    }
 
     metEnPlaceBarre (barPresetPrev, "barPresetPrev", "<");
     metEnPlaceBarre (barPresetNext, "barPresetNext", ">");

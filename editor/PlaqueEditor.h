@@ -279,6 +279,77 @@ public:
         before any member goes. */
     void lacheLooks();
 
+    //==========================================================================
+    // Control presses and step keys: the LCD modes and key modes (ControlPresses.cpp)
+
+    bool modeTempo = false;              // TEMPO page: up/down change the tempo
+    bool modeLongueur = false;           // SCALE page: length, speed, direction
+    int ligneEchelle = 0;                // its row: 0 length, 1 speed, 2 direction
+    bool menuGlobal = false;             // GLOBAL menu: MACHINE, ASSIGN, OUTPUT
+    int choixGlobal = 0;
+    bool choixMachine = false;           // machine chooser open
+    int machineCandidate = 0;            // registry index it shows
+    int modeEditionPas = 0;              // what a step key toggles: 0 its trigger, 1 MUTE, 2 ACCENT, 3 SLIDE, 4 SWING
+    int declencheurChoisi = 0;           // trigger kind the step keys toggle: 0 none, 1 AMP, 2 FILTER, 3 LFO
+    bool muetPistes = false;             // MUTE TRACKS: the track keys mute
+    int pasArpChoisi = -1;               // arpeggiator step 0..15 chosen for its note offset
+    bool moitieBanques = true;           // the bank keys choose A-D (true) or E-H
+    int banqueTenue = -1;                // pattern bank held for pattern selection, -1 none
+    bool vueSong = false;                // the LCD shows the song
+    bool songExtra = false;              // ... on its SONG EXTRA sub-page
+
+    //==========================================================================
+    // Top bar: its buttons' actions, the preset list and the random commands (TopBar.cpp)
+
+    bool etenduePiste = false;           // STEPS and NOTES reach the whole track (true) or the viewed page
+    int nombreFavoris = 0;               // favourites at the head of listePresets
+
+    /** Gives the bar buttons their actions and right-click learn menus,
+        the labels their looks; called once by the constructor. */
+    void brancheBarre();
+
+    /** Reloads the preset list (favourites first) and finds the loaded preset in it. */
+    void rechargeListePresets();
+
+    /** Loads the preset delta places away in the list, wrapping; the list is
+        read again first and the step starts from the same name. */
+    void changePreset (int delta);
+
+    /** Selects the pattern delta places away through "pattern_select", wrapping over 128. */
+    void changeMotif (int delta);
+
+    /** The MIDI-learn slot of a command: 8 and 9 for the pattern buttons,
+        else the named slot (16..111), -1 none. */
+    int slotApprentissage (const juce::String& nom) const;
+
+    /** The SHORTCUTS page's category of a panel button command, and its long label. */
+    static juce::String categorieCommande (const juce::String& nom, const juce::String& etiquette,
+                                           juce::String& libelleLong);
+
+    /** The four random commands' shared body: random or clear on the current
+        track, then "RND " / "CLEAR " + name + " T" + track. */
+    void appliqueAleatoire (const juce::String& nom, const std::function<void (int)>& aleatoire,
+                            const std::function<void (int)>& efface);
+    int premierPasAleatoire() const;     // 0 on the whole track, else the viewed page's first step
+    int nombrePasAleatoire() const;      // -1 (to the end) on the whole track, else 16
+
+    /** The click action of "barSteps", "barNotes", "barParams" or "barSynth". */
+    void commandeAleatoire (const juce::String& commande);
+
+    //==========================================================================
+    // Menus and dialogs other concerns build; until they exist these open nothing.
+
+    /** The learn menu of one command, beside anchor when given, else at position. */
+    void menuMidiSeul (const juce::String& nom, juce::Point<int> position, juce::Component* ancre);
+
+    /** The naming dialog that saves the instrument as a new preset. */
+    void promptAndSavePreset();
+
+    /** The random or clear of the held steps' triggers and notes (notes true),
+        and of their machine-page (synth true) or sound-page locks. */
+    void pasAleatoires (bool notes, uint64_t pas);
+    void verrousAleatoires (bool synth, uint64_t pas);
+
 private:
     void construitBarre();
     void metEnPlaceBarre (BoutonBarre& b, const juce::String& commande, const juce::String& texte);
