@@ -382,11 +382,11 @@ TEST (TopBar, CommandCategoriesAndLongLabels)
     }
 
     EditorRig rig;
-    const auto& liste = rig.editor->projet.listeCommandes();
+    const auto& liste = rig.editor->projet.commandes;
     ASSERT_FALSE (liste.empty());
     EXPECT_EQ (liste.front().nom, "track1");
     EXPECT_EQ (liste.front().categorie, "Tracks");
-    EXPECT_EQ (liste.front().longue, "Track 1");
+    EXPECT_EQ (liste.front().libelleLong, "Track 1");
 }
 
 TEST (TopBar, LearnSlotsOfBarCommands)
