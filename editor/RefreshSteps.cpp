@@ -1,8 +1,8 @@
 #include "editor/PlaqueEditor.h"
 
-// Steps of the refresh tick whose work belongs to other concerns: the top
-// bar, the learned panel controls, the TRANSP page's note and the SAMPLE
-// mode's pad audition. Each body here only holds the place; it goes when the
+// Steps of the refresh tick whose work belongs to other concerns: the
+// learned panel controls, the TRANSP page's note and the SAMPLE mode's pad
+// audition. Each body here only holds the place; it goes when the
 // concern that owns the step brings its own.
 namespace zanto::ui::plaque
 {
