@@ -2,6 +2,8 @@
 
 #include "ProcessLiveness.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,9 +19,9 @@ namespace
 constexpr const char* kMagic = "ZEDIVAVAVAD";
 constexpr const char* kVersion = "1";
 constexpr const char* kLoopback = "127.0.0.1";
-constexpr int kMaxIdDigits = 16;       // a 64-bit id in hex
-constexpr int kMaxStartDigits = 19;    // a non-negative int64
-constexpr double kMaxTempo = 1000.0;   // a tempo field holds at most three integer digits
+constexpr double kMaxTempo = 1000.0;   // what the sender writes: three integer digits at most
+constexpr juce::int64 kLastPattern = 127;
+constexpr double kLargestTempo = 1.0e6; // a tempo read beyond this is kept at it: the parameter limits it anyway
 
 struct Field
 {
@@ -34,61 +36,64 @@ struct Field
 
 bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
 
-bool allDigits (const Field& f) noexcept
+/** A field that reads as an integer: an optional sign and decimal digits,
+    nothing else. Values beyond 64 bits are held at the nearest end. */
+bool readInteger (const Field& f, juce::int64& out) noexcept
 {
-    for (int i = 0; i < f.size; ++i)
-        if (! isDigit (f.text[i]))
-            return false;
+    int i = 0;
+    const bool negative = f.size > 0 && f.text[0] == '-';
 
-    return f.size > 0;
-}
+    if (f.size > 0 && (f.text[0] == '-' || f.text[0] == '+'))
+        ++i;
 
-// Decimal digits only, no sign, at most maxDigits; false on overflow.
-bool readUnsigned (const Field& f, int maxDigits, juce::int64& out) noexcept
-{
-    if (f.size > maxDigits || ! allDigits (f))
+    if (i >= f.size)
         return false;
 
     juce::uint64 value = 0;
+    constexpr auto limit = (juce::uint64) std::numeric_limits<juce::int64>::max();
 
-    for (int i = 0; i < f.size; ++i)
-        value = value * 10 + (juce::uint64) (f.text[i] - '0');
+    for (; i < f.size; ++i)
+    {
+        if (! isDigit (f.text[i]))
+            return false;
 
-    if (value > (juce::uint64) std::numeric_limits<juce::int64>::max())
-        return false;
+        value = value > limit / 10 ? limit : juce::jmin (limit, value * 10 + (juce::uint64) (f.text[i] - '0'));
+    }
 
-    out = (juce::int64) value;
+    out = negative ? -(juce::int64) value : (juce::int64) value;
     return true;
 }
 
-// The sender writes the tempo with exactly two decimals ("121.50").
-bool readTempo (const Field& f, double& out) noexcept
+/** A field that reads as a decimal number ("120", "121.5", "120.00", "1e2"),
+    in any locale; not-a-number and infinity are no numbers. */
+bool readNumber (const Field& f, double& out) noexcept
 {
-    const char* dot = static_cast<const char*> (std::memchr (f.text, '.', (size_t) f.size));
+    const char* first = f.text;
+    const char* last = f.text + f.size;
+    bool negative = false;
 
-    if (dot == nullptr)
+    if (first < last && (*first == '+' || *first == '-'))
+        negative = *first++ == '-';
+
+    // from_chars alone would take "inf" and "nan".
+    if (first >= last || ! (isDigit (*first) || *first == '.'))
         return false;
 
-    const Field whole { f.text, (int) (dot - f.text) };
-    const Field fraction { dot + 1, f.size - whole.size - 1 };
-    juce::int64 w = 0, c = 0;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars (first, last, value, std::chars_format::general);
 
-    if (fraction.size != 2 || ! readUnsigned (whole, 3, w) || ! readUnsigned (fraction, 2, c))
+    if (end != last || (error != std::errc() && error != std::errc::result_out_of_range))
         return false;
 
-    out = (double) w + (double) c / 100.0;
-    return out > 0.0 && out < kMaxTempo;
-}
+    // Too large or too small for a double is still a number: it is read as
+    // the nearest value, which the tempo's range then limits.
+    if (error == std::errc::result_out_of_range)
+    {
+        const auto* e = std::find_if (first, last, [] (char c) { return c == 'e' || c == 'E'; });
+        value = e + 1 < last && e[1] == '-' ? std::numeric_limits<double>::min() : kLargestTempo;
+    }
 
-bool isInstanceId (const Field& f) noexcept
-{
-    if (f.size < 1 || f.size > kMaxIdDigits)
-        return false;
-
-    for (int i = 0; i < f.size; ++i)
-        if (! (isDigit (f.text[i]) || (f.text[i] >= 'a' && f.text[i] <= 'f')))
-            return false;
-
+    out = negative ? -value : juce::jmin (value, kLargestTempo);
     return true;
 }
 
@@ -296,32 +301,31 @@ PatternLink::Message PatternLink::parseDatagram (const char* bytes, int size, co
 {
     Message dropped;
 
-    if (bytes == nullptr || size < 1 || size > kMaxDatagramBytes)
+    if (bytes == nullptr || size < 1)
         return dropped;
 
-    // Printable ASCII and single blanks between five non-empty fields.
+    // A receiver reads the first 255 bytes of a datagram; the rest is not
+    // looked at.
+    size = juce::jmin (size, kMaxDatagramBytes);
+
+    // The text is split at blanks: two blanks in a row make an empty field,
+    // which no rule below takes. Fields past the fifth are ignored.
     Field fields[5];
     int count = 0;
     int fieldStart = 0;
 
-    for (int i = 0; i <= size; ++i)
+    for (int i = 0; i <= size && count < 5; ++i)
     {
         if (i < size && bytes[i] != ' ')
-        {
-            if (bytes[i] < 0x21 || bytes[i] > 0x7e)
-                return dropped;
-
             continue;
-        }
-
-        if (i == fieldStart || count == 5)
-            return dropped;
 
         fields[count++] = { bytes + fieldStart, i - fieldStart };
         fieldStart = i + 1;
     }
 
-    if (count != 5 || ! fields[0].is (kMagic) || ! fields[1].is (kVersion) || ! isInstanceId (fields[4]))
+    juce::int64 version = 0;
+
+    if (count < 5 || ! fields[0].is (kMagic) || ! readInteger (fields[1], version) || version != 1)
         return dropped;
 
     if (ownIdText != nullptr && ownIdText[0] != 0 && fields[4].is (ownIdText))
@@ -333,30 +337,31 @@ PatternLink::Message PatternLink::parseDatagram (const char* bytes, int size, co
 
     if (fields[2].is ("PAT"))
     {
-        if (! readUnsigned (value, 3, number) || number > 127)
+        // Any pattern from 0 up is taken; beyond the bank it is the last one.
+        if (! readInteger (value, number) || number < 0)
             return dropped;
 
         message.command = Command::pat;
-        message.pattern = (int) number;
+        message.pattern = (int) juce::jmin (kLastPattern, number);
     }
     else if (fields[2].is ("PLAY"))
     {
-        if (! readUnsigned (value, kMaxStartDigits, number))
-            return dropped;
+        // No start time (below 1, or none that reads) starts at once; a
+        // start more than two seconds off is taken as now by the sequencer.
+        if (! readInteger (value, number) || number < 1)
+            number = 0;
 
         message.command = Command::play;
         message.startNs = number;
     }
     else if (fields[2].is ("STOP"))
     {
-        if (! value.is ("0"))
-            return dropped;
-
         message.command = Command::stop;
     }
     else if (fields[2].is ("BPM"))
     {
-        if (! readTempo (value, message.bpm))
+        // Any number above 0; the tempo parameter limits it to its range.
+        if (! readNumber (value, message.bpm) || ! (message.bpm > 0.0))
             return dropped;
 
         message.command = Command::bpm;
@@ -424,8 +429,8 @@ void PatternLink::handleDatagram (const char* bytes, int size)
 
 void PatternLink::run()
 {
-    // One byte more than a datagram may have: a read that fills it was longer.
-    char buffer[kMaxDatagramBytes + 1];
+    // A longer datagram is read as its first 255 bytes: the system drops the rest.
+    char buffer[kMaxDatagramBytes];
 
     while (! threadShouldExit())
     {

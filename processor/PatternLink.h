@@ -22,12 +22,16 @@ namespace zanto
 
         ZEDIVAVAVAD 1 <PAT|PLAY|STOP|BPM> <value> <sender's instance id>
 
-    Anything else is dropped: more or fewer fields, another magic or version,
-    an unknown command, a value out of range or not in its exact form, a
-    sender id that is not 1 to 16 lowercase hex digits or is our own, and
-    datagrams longer than 255 bytes. The link has no way to tell one local
-    sender from another: any process on this machine may send it values, so
-    only values that are valid for the instrument get through.
+    A receiver is no stricter than that: it reads the first 255 bytes of a
+    datagram, splits them at blanks and ignores fields past the fifth. It
+    drops a datagram with fewer than five fields, another magic, a version
+    that does not read as the integer 1, an unknown command, a fifth field
+    equal to its own id, a PAT below 0 or that reads as no integer, and a
+    BPM that reads as no number above 0. What it takes is limited to what
+    the instrument holds: PAT to pattern 127, the tempo by its parameter's
+    range (pollLinks), a start time beyond two seconds by the sequencer.
+    Any process on this machine may send the link values, so none gets
+    through unlimited.
 
     Threads:
     - message thread: start, stop, the senders, and taking the pending values
@@ -94,11 +98,12 @@ public:
         Command command = Command::none;
         int pattern = -1;           // PAT: 0..127
         juce::int64 startNs = 0;    // PLAY: 0 for "now"
-        double bpm = -1.0;          // BPM: above 0, below 1000
+        double bpm = -1.0;          // BPM: above 0, at most 1e6
     };
 
-    /** Reads one datagram of `size` bytes; ownId is this link's instance id
-        (null or empty: none). Never allocates. */
+    /** Reads one datagram of `size` bytes (only the first 255 count);
+        ownId is this link's instance id (null or empty: none). Never
+        allocates. */
     static Message parseDatagram (const char* bytes, int size, const char* ownId) noexcept;
 
     static constexpr int kMaxDatagramBytes = 255;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,12 +84,6 @@ struct TransportLog
         };
     }
 };
-
-bool pendingUntouched (const PatternLink& link)
-{
-    return link.pendingPattern.load() == -1 && link.pendingPlay.load() == -1
-        && link.pendingStart.load() == 0 && link.pendingTempo.load() == -1.0;
-}
 } // namespace
 
 //==============================================================================
@@ -295,89 +290,132 @@ TEST_F (PatternLinkTest, StalePortFilesAreDeletedAndNeverWrittenTo)
     EXPECT_TRUE (b.getPortFile().existsAsFile());
 }
 
-TEST_F (PatternLinkTest, MalformedDatagramsAreDroppedAndChangeNothing)
+TEST_F (PatternLinkTest, TheReceiverTakesWhatAPeerMaySendAndDropsOnlyWhatTheRulesDrop)
 {
     PatternLink link;
     TransportLog log;
     link.transportCallback = log.callback();
     ASSERT_TRUE (link.start());
 
-    const juce::String id (kPeerId);
     const std::string ownId = link.getInstanceId().toStdString();
-    const std::string longJunk (300, 'a');
+    constexpr auto kLatest = std::numeric_limits<juce::int64>::max();
 
-    const struct { const char* name; std::string bytes; } cases[] = {
-        { "wrong magic",            "ZEDIVAVAVAX 1 PAT 5 1f2e" },
-        { "magic in lower case",    "zedivavavad 1 PAT 5 1f2e" },
-        { "version 2",              "ZEDIVAVAVAD 2 PAT 5 1f2e" },
-        { "version 01",             "ZEDIVAVAVAD 01 PAT 5 1f2e" },
-        { "version 1.0",            "ZEDIVAVAVAD 1.0 PAT 5 1f2e" },
-        { "four fields",            "ZEDIVAVAVAD 1 PAT 5" },
-        { "six fields",             "ZEDIVAVAVAD 1 PAT 5 1f2e 7" },
-        { "two blanks",             "ZEDIVAVAVAD 1  PAT 5 1f2e" },
-        { "leading blank",          " ZEDIVAVAVAD 1 PAT 5 1f2e" },
-        { "trailing blank",         "ZEDIVAVAVAD 1 PAT 5 1f2e " },
-        { "tabs",                   "ZEDIVAVAVAD\t1\tPAT\t5\t1f2e" },
-        { "line end",               "ZEDIVAVAVAD 1 PAT 5 1f2e\n" },
-        { "unknown command",        "ZEDIVAVAVAD 1 PAUSE 0 1f2e" },
-        { "command in lower case",  "ZEDIVAVAVAD 1 pat 5 1f2e" },
-        { "PAT -4",                 "ZEDIVAVAVAD 1 PAT -4 1f2e" },
-        { "PAT 128",                "ZEDIVAVAVAD 1 PAT 128 1f2e" },
-        { "PAT 5x",                 "ZEDIVAVAVAD 1 PAT 5x 1f2e" },
-        { "PAT 1e2",                "ZEDIVAVAVAD 1 PAT 1e2 1f2e" },
-        { "PAT 0005",               "ZEDIVAVAVAD 1 PAT 0005 1f2e" },
-        { "PLAY -1",                "ZEDIVAVAVAD 1 PLAY -1 1f2e" },
-        { "PLAY 12a",               "ZEDIVAVAVAD 1 PLAY 12a 1f2e" },
-        { "PLAY past int64",        "ZEDIVAVAVAD 1 PLAY 9223372036854775808 1f2e" },
-        { "PLAY 20 digits",         "ZEDIVAVAVAD 1 PLAY 12345678901234567890 1f2e" },
-        { "STOP 1",                 "ZEDIVAVAVAD 1 STOP 1 1f2e" },
-        { "BPM without decimals",   "ZEDIVAVAVAD 1 BPM 120 1f2e" },
-        { "BPM one decimal",        "ZEDIVAVAVAD 1 BPM 120.5 1f2e" },
-        { "BPM three decimals",     "ZEDIVAVAVAD 1 BPM 120.500 1f2e" },
-        { "BPM 0.00",               "ZEDIVAVAVAD 1 BPM 0.00 1f2e" },
-        { "BPM negative",           "ZEDIVAVAVAD 1 BPM -120.00 1f2e" },
-        { "BPM 1000.00",            "ZEDIVAVAVAD 1 BPM 1000.00 1f2e" },
-        { "BPM nan",                "ZEDIVAVAVAD 1 BPM nan 1f2e" },
-        { "BPM inf",                "ZEDIVAVAVAD 1 BPM inf 1f2e" },
-        { "BPM comma",              "ZEDIVAVAVAD 1 BPM 120,50 1f2e" },
-        { "BPM exponent",           "ZEDIVAVAVAD 1 BPM 1e2.00 1f2e" },
-        { "id in upper case",       "ZEDIVAVAVAD 1 PAT 5 1F2E" },
-        { "id of 17 digits",        "ZEDIVAVAVAD 1 PAT 5 1f2e3d4c5b6a79801" },
-        { "id not hex",             "ZEDIVAVAVAD 1 PAT 5 xyz" },
-        { "own id",                 "ZEDIVAVAVAD 1 PAT 5 " + ownId },
-        { "NUL inside",             std::string ("ZEDIVAVAVAD 1 PAT 5\0 1f2e", 25) },
-        { "byte above ASCII",       "ZEDIVAVAVAD 1 PAT 5 1f2\xc3\xa9" },
-        { "over-long",              "ZEDIVAVAVAD 1 PAT 5 " + longJunk },
-        { "binary",                 std::string (200, '\xff') },
+    enum class Takes { nothing, pattern, play, stop, tempo };
+    const struct Case { const char* name; std::string bytes; Takes takes; double value = 0.0; juce::int64 start = 0; } cases[] = {
+        // The drop rules: magic, version 1, five fields, own id, PAT below 0
+        // or no integer, BPM no number above 0, and commands there are none of.
+        { "wrong magic",             "ZEDIVAVAVAX 1 PAT 5 1f2e",                  Takes::nothing },
+        { "magic in lower case",     "zedivavavad 1 PAT 5 1f2e",                  Takes::nothing },
+        { "version 2",               "ZEDIVAVAVAD 2 PAT 5 1f2e",                  Takes::nothing },
+        { "version 1.0",             "ZEDIVAVAVAD 1.0 PAT 5 1f2e",                Takes::nothing },
+        { "version x",               "ZEDIVAVAVAD x PAT 5 1f2e",                  Takes::nothing },
+        { "four fields",             "ZEDIVAVAVAD 1 PAT 5",                       Takes::nothing },
+        { "tabs, so one field",      "ZEDIVAVAVAD\t1\tPAT\t5\t1f2e",              Takes::nothing },
+        { "leading blank",           " ZEDIVAVAVAD 1 PAT 5 1f2e",                 Takes::nothing },
+        { "two blanks",              "ZEDIVAVAVAD 1  PAT 5 1f2e",                 Takes::nothing },
+        { "unknown command",         "ZEDIVAVAVAD 1 PAUSE 0 1f2e",                Takes::nothing },
+        { "command in lower case",   "ZEDIVAVAVAD 1 pat 5 1f2e",                  Takes::nothing },
+        { "own id",                  "ZEDIVAVAVAD 1 PAT 5 " + ownId,              Takes::nothing },
+        { "own id, more fields",     "ZEDIVAVAVAD 1 PAT 5 " + ownId + " x",       Takes::nothing },
+        { "PAT -4",                  "ZEDIVAVAVAD 1 PAT -4 1f2e",                 Takes::nothing },
+        { "PAT 5x",                  "ZEDIVAVAVAD 1 PAT 5x 1f2e",                 Takes::nothing },
+        { "PAT 1e2",                 "ZEDIVAVAVAD 1 PAT 1e2 1f2e",                Takes::nothing },
+        { "PAT with a NUL",          std::string ("ZEDIVAVAVAD 1 PAT 5\0 1f2e", 25), Takes::nothing },
+        { "BPM 0",                   "ZEDIVAVAVAD 1 BPM 0 1f2e",                  Takes::nothing },
+        { "BPM 0.00",                "ZEDIVAVAVAD 1 BPM 0.00 1f2e",               Takes::nothing },
+        { "BPM -120.00",             "ZEDIVAVAVAD 1 BPM -120.00 1f2e",            Takes::nothing },
+        { "BPM nan",                 "ZEDIVAVAVAD 1 BPM nan 1f2e",                Takes::nothing },
+        { "BPM inf",                 "ZEDIVAVAVAD 1 BPM inf 1f2e",                Takes::nothing },
+        { "BPM with a comma",        "ZEDIVAVAVAD 1 BPM 120,50 1f2e",             Takes::nothing },
+        { "BPM 1e2.00",              "ZEDIVAVAVAD 1 BPM 1e2.00 1f2e",             Takes::nothing },
+        { "BPM .",                   "ZEDIVAVAVAD 1 BPM . 1f2e",                  Takes::nothing },
+        { "over-long, fifth field past byte 255",
+                                     "ZEDIVAVAVAD 1 PAT " + std::string (300, '5') + " 1f2e", Takes::nothing },
+        { "binary",                  std::string (200, '\xff'),                   Takes::nothing },
+
+        // Everything else a peer may send is taken, limited to what the
+        // instrument holds.
+        { "PAT 5",                   "ZEDIVAVAVAD 1 PAT 5 1f2e",                  Takes::pattern, 5 },
+        { "PAT 0",                   "ZEDIVAVAVAD 1 PAT 0 1f2e",                  Takes::pattern, 0 },
+        { "PAT 127",                 "ZEDIVAVAVAD 1 PAT 127 1f2e",                Takes::pattern, 127 },
+        { "PAT 200",                 "ZEDIVAVAVAD 1 PAT 200 1f2e",                Takes::pattern, 127 },
+        { "PAT past 64 bits",        "ZEDIVAVAVAD 1 PAT 99999999999999999999999 1f2e", Takes::pattern, 127 },
+        { "PAT 0005",                "ZEDIVAVAVAD 1 PAT 0005 1f2e",               Takes::pattern, 5 },
+        { "version 01",              "ZEDIVAVAVAD 01 PAT 6 1f2e",                 Takes::pattern, 6 },
+        { "six fields",              "ZEDIVAVAVAD 1 PAT 7 1f2e 7",                Takes::pattern, 7 },
+        { "own id in the sixth field", "ZEDIVAVAVAD 1 PAT 8 1f2e " + ownId,       Takes::pattern, 8 },
+        { "trailing blank",          "ZEDIVAVAVAD 1 PAT 9 1f2e ",                 Takes::pattern, 9 },
+        { "line end",                "ZEDIVAVAVAD 1 PAT 10 1f2e\n",               Takes::pattern, 10 },
+        { "id in upper case",        "ZEDIVAVAVAD 1 PAT 11 1F2E",                 Takes::pattern, 11 },
+        { "id of 17 digits",         "ZEDIVAVAVAD 1 PAT 12 1f2e3d4c5b6a79801",    Takes::pattern, 12 },
+        { "id not hex",              "ZEDIVAVAVAD 1 PAT 13 xyz",                  Takes::pattern, 13 },
+        { "id above ASCII",          "ZEDIVAVAVAD 1 PAT 14 1f2\xc3\xa9",          Takes::pattern, 14 },
+        { "empty id",                "ZEDIVAVAVAD 1 PAT 15 ",                     Takes::pattern, 15 },
+        { "over-long, cut in the sixth field",
+                                     "ZEDIVAVAVAD 1 PAT 16 1f2e " + std::string (300, 'x'), Takes::pattern, 16 },
+        { "over-long, cut in the id", "ZEDIVAVAVAD 1 PAT 17 " + std::string (300, 'a'), Takes::pattern, 17 },
+        { "BPM 120",                 "ZEDIVAVAVAD 1 BPM 120 1f2e",                Takes::tempo, 120.0 },
+        { "BPM 121.5",               "ZEDIVAVAVAD 1 BPM 121.5 1f2e",              Takes::tempo, 121.5 },
+        { "BPM 121.50",              "ZEDIVAVAVAD 1 BPM 121.50 1f2e",             Takes::tempo, 121.5 },
+        { "BPM 120.500",             "ZEDIVAVAVAD 1 BPM 120.500 1f2e",            Takes::tempo, 120.5 },
+        { "BPM 999.99",              "ZEDIVAVAVAD 1 BPM 999.99 1f2e",             Takes::tempo, 999.99 },
+        { "BPM 500",                 "ZEDIVAVAVAD 1 BPM 500 1f2e",                Takes::tempo, 500.0 },
+        { "BPM 1000.00",             "ZEDIVAVAVAD 1 BPM 1000.00 1f2e",            Takes::tempo, 1000.0 },
+        { "BPM 1.2e2",               "ZEDIVAVAVAD 1 BPM 1.2e2 1f2e",              Takes::tempo, 120.0 },
+        { "BPM +90",                 "ZEDIVAVAVAD 1 BPM +90 1f2e",                Takes::tempo, 90.0 },
+        { "PLAY at a time",          "ZEDIVAVAVAD 1 PLAY 987654321 1f2e",         Takes::play, 0, 987654321 },
+        { "PLAY 0",                  "ZEDIVAVAVAD 1 PLAY 0 1f2e",                 Takes::play, 0 },
+        { "PLAY -1",                 "ZEDIVAVAVAD 1 PLAY -1 1f2e",                Takes::play, 0 },
+        { "PLAY 12a",                "ZEDIVAVAVAD 1 PLAY 12a 1f2e",               Takes::play, 0 },
+        { "PLAY past 64 bits",       "ZEDIVAVAVAD 1 PLAY 12345678901234567890 1f2e", Takes::play, 0, kLatest },
+        { "STOP 0",                  "ZEDIVAVAVAD 1 STOP 0 1f2e",                 Takes::stop },
+        { "STOP 1",                  "ZEDIVAVAVAD 1 STOP 1 1f2e",                 Takes::stop },
     };
 
-    // The parser alone, case by case.
-    for (const auto& c : cases)
-        EXPECT_EQ (PatternLink::parseDatagram (c.bytes.data(), (int) c.bytes.size(), ownId.c_str()).command,
-                   PatternLink::Command::none) << c.name;
-
-    // And through the socket: every one is read and dropped.
+    // Through the socket, one datagram at a time: each is read, and taken
+    // or dropped as the table says.
     RawPeer raw;
-    raw.send (link.getPort(), "", 0); // an empty datagram is not even counted
 
     for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        link.pendingPattern.store (-1);
+        link.pendingPlay.store (-1);
+        link.pendingStart.store (0);
+        link.pendingTempo.store (-1.0);
+        const auto accepted = link.acceptedDatagrams.load();
+        const auto read = accepted + link.droppedDatagrams.load();
+        const int calls = log.calls.load();
+
         raw.send (link.getPort(), c.bytes.data(), (int) c.bytes.size());
+        ASSERT_TRUE (waitUntil ([&] { return link.acceptedDatagrams.load() + link.droppedDatagrams.load() == read + 1; }));
 
-    const auto expected = (juce::uint32) std::size (cases);
-    ASSERT_TRUE (waitUntil ([&] { return link.droppedDatagrams.load() == expected; }))
-        << link.droppedDatagrams.load() << " of " << expected << " read";
-    EXPECT_EQ (link.acceptedDatagrams.load(), 0u);
-    EXPECT_TRUE (pendingUntouched (link));
-    EXPECT_EQ (log.calls.load(), 0);
+        const bool taken = c.takes != Takes::nothing;
+        EXPECT_EQ (link.acceptedDatagrams.load(), accepted + (taken ? 1u : 0u));
+        EXPECT_EQ (link.pendingPattern.load(), c.takes == Takes::pattern ? (int) c.value : -1);
+        EXPECT_EQ (link.pendingTempo.load(), c.takes == Takes::tempo ? c.value : -1.0);
+        EXPECT_EQ (link.pendingPlay.load(), c.takes == Takes::play ? 1 : c.takes == Takes::stop ? 0 : -1);
+        EXPECT_EQ (link.pendingStart.load(), c.start);
 
-    // The link still takes what is well formed.
-    raw.send (link.getPort(), "ZEDIVAVAVAD 1 PAT 0 " + id);
-    ASSERT_TRUE (waitUntil ([&] { return link.pendingPattern.load() == 0; }));
-    raw.send (link.getPort(), "ZEDIVAVAVAD 1 BPM 999.99 " + id);
-    ASSERT_TRUE (waitUntil ([&] { return link.pendingTempo.load() == 999.99; }));
+        const bool transport = c.takes == Takes::play || c.takes == Takes::stop;
+        EXPECT_EQ (log.calls.load(), calls + (transport ? 1 : 0));
+
+        if (transport)
+        {
+            EXPECT_EQ (log.playing.load(), c.takes == Takes::play);
+            EXPECT_EQ (log.start.load(), c.start);
+        }
+    }
+
+    // An empty datagram (the wake-up of stop) is not even counted.
+    const auto read = link.acceptedDatagrams.load() + link.droppedDatagrams.load();
+    raw.send (link.getPort(), "", 0);
+    raw.send (link.getPort(), juce::String ("ZEDIVAVAVAD 1 PAT 3 ") + kPeerId);
+    ASSERT_TRUE (waitUntil ([&] { return link.pendingPattern.load() == 3; }));
+    EXPECT_EQ (link.acceptedDatagrams.load() + link.droppedDatagrams.load(), read + 1);
 }
 
-TEST_F (PatternLinkTest, AFloodOfJunkChangesNothingAndTheLinkStaysResponsive)
+TEST_F (PatternLinkTest, AFloodOfJunkTakesOnlyWhatTheRulesTakeAndTheLinkStaysResponsive)
 {
     PatternLink link;
     TransportLog log;
@@ -389,6 +427,8 @@ TEST_F (PatternLinkTest, AFloodOfJunkChangesNothingAndTheLinkStaysResponsive)
     const std::string prefixes[] = { "ZEDIVAVAVAD", "ZEDIVAVAVAD 1", "ZEDIVAVAVAD 1 PAT", "ZEDIVAVAVAD 1 BPM 1", "ZEDIVAVAVAD 2 PLAY 0 1f" };
     constexpr int kBatches = 100, kPerBatch = 40;
     char bytes[400];
+    const auto ownId = link.getInstanceId();
+    juce::uint32 takes = 0;
 
     // Paced in batches, so the socket's buffer never overflows and every
     // datagram is read: the count says so.
@@ -404,6 +444,10 @@ TEST_F (PatternLinkTest, AFloodOfJunkChangesNothingAndTheLinkStaysResponsive)
                 bytes[k] = structured && k < (int) prefix.size() ? prefix[(size_t) k] : (char) random.nextInt (256);
 
             raw.send (link.getPort(), bytes, size);
+
+            // A random tail may well make a datagram a peer could send.
+            if (PatternLink::parseDatagram (bytes, size, ownId.toRawUTF8()).command != PatternLink::Command::none)
+                ++takes;
         }
 
         const auto target = (juce::uint32) ((batch + 1) * kPerBatch);
@@ -411,8 +455,12 @@ TEST_F (PatternLinkTest, AFloodOfJunkChangesNothingAndTheLinkStaysResponsive)
             << "batch " << batch;
     }
 
-    EXPECT_EQ (link.acceptedDatagrams.load(), 0u);
-    EXPECT_TRUE (pendingUntouched (link));
+    // Whatever was taken lies within what the link hands on.
+    EXPECT_EQ (link.acceptedDatagrams.load(), takes);
+    EXPECT_EQ (link.droppedDatagrams.load(), (juce::uint32) (kBatches * kPerBatch) - takes);
+    EXPECT_GE (link.pendingPattern.load(), -1);
+    EXPECT_LE (link.pendingPattern.load(), 127);
+    EXPECT_TRUE (link.pendingTempo.load() == -1.0 || (link.pendingTempo.load() > 0.0 && link.pendingTempo.load() <= 1.0e6));
     EXPECT_EQ (log.calls.load(), 0);
 
     raw.send (link.getPort(), juce::String ("ZEDIVAVAVAD 1 STOP 0 ") + kPeerId);
@@ -595,6 +643,34 @@ TEST_F (PatternLinkTest, PlayAndStopDriveTheTransportUnlessAHostDoes)
 
     EXPECT_EQ (sender.acceptedDatagrams.load(), 0u);
     EXPECT_FALSE (a.p().sequencer.internalPlaying.load());
+}
+
+TEST_F (PatternLinkTest, AReceivedPatternOrTempoEndsWithinTheInstrumentsRange)
+{
+    LinkedInstrument b;
+    ASSERT_TRUE (b.started);
+    RawPeer raw;
+    const int port = b.p().patternLink.getPort();
+
+    const struct { const char* datagram; const char* parameter; float value; } cases[] = {
+        { "ZEDIVAVAVAD 1 PAT 200 1f2e",   "pattern_select", 127.0f },
+        { "ZEDIVAVAVAD 1 PAT 4 1f2e",     "pattern_select", 4.0f },
+        { "ZEDIVAVAVAD 1 BPM 500 1f2e",   "seq_bpm",        300.0f },
+        { "ZEDIVAVAVAD 1 BPM 120 1f2e",   "seq_bpm",        120.0f },
+        { "ZEDIVAVAVAD 1 BPM 121.5 1f2e", "seq_bpm",        121.5f },
+        { "ZEDIVAVAVAD 1 BPM 5 1f2e",     "seq_bpm",        20.0f },
+        { "ZEDIVAVAVAD 1 BPM 1e400 1f2e", "seq_bpm",        300.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.datagram);
+        const auto accepted = b.p().patternLink.acceptedDatagrams.load();
+        raw.send (port, juce::String (c.datagram));
+        ASSERT_TRUE (waitUntil ([&] { return b.p().patternLink.acceptedDatagrams.load() == accepted + 1; }));
+        b.tick();
+        EXPECT_FLOAT_EQ (b.rig.rawValue (c.parameter), c.value);
+    }
 }
 
 TEST_F (PatternLinkTest, AJunkFloodNeitherChangesTheInstrumentNorReachesItsAudioThread)
