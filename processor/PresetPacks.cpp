@@ -201,8 +201,10 @@ PackImportResult importPackFiles (const juce::File& file, const juce::File& pres
 
         const auto name = entry->filename.replaceCharacter ('\\', '/');
 
+        // A leading "/" is no reason to skip: what decides is where the
+        // entry would land, and the checks below keep that inside.
         if (name.endsWithChar ('/') || name.contains ("..") || name.startsWith ("__MACOSX")
-            || name.contains ("/.") || name.startsWithChar ('.') || name.startsWithChar ('/'))
+            || name.contains ("/.") || name.startsWithChar ('.'))
             continue;
 
         juce::File target, root;

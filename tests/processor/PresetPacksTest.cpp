@@ -112,21 +112,27 @@ TEST (PresetPacks, ZipWithNestedFoldersLandsInPresetsAndSamples)
 
 TEST (PresetPacks, HostileEntriesNeverWriteOutsideTheirFolder)
 {
-    struct Case { const char* path; };
+    // An entry is skipped only when its target would leave its folder: one
+    // that starts at the root still lands inside, as its path says.
+    struct Case { const char* path; const char* lands; };
     const Case cases[] = {
-        { "../x.xml" },
-        { "../../x.xml" },
-        { "Pack/../../x.xml" },
-        { "..\\x.xml" },
-        { "/abs/x.xml" },
-        { "/tmp/zanto-evil.xml" },
-        { "Pack/Samples/../../x.wav" },
-        { "Pack/Samples//abs/x.wav" },
-        { "Pack/Samples/C:/x.wav" },
-        { "Pack/Samples/C:\\x.wav" },
-        { "Pack/Samples/Kit/../../../x.wav" },
-        { "Pack/Samples/.hidden/x.wav" },
-        { "Samples/./x.wav" },
+        { "../x.xml",                         nullptr },
+        { "../../x.xml",                      nullptr },
+        { "Pack/../../x.xml",                 nullptr },
+        { "..\\x.xml",                        nullptr },
+        { "Pack/Samples/../../x.wav",         nullptr },
+        { "Pack/Samples//abs/x.wav",          nullptr },
+        { "Pack/Samples/C:/x.wav",            nullptr },
+        { "Pack/Samples/C:\\x.wav",           nullptr },
+        { "Pack/Samples/Kit/../../../x.wav",  nullptr },
+        { "Pack/Samples/.hidden/x.wav",       nullptr },
+        { "Samples/./x.wav",                  nullptr },
+        { "Pack/Samples/\\abs\\x.wav",        nullptr },
+        { "/Pack/Presets/Abs.xml",            "Presets/Abs.xml" },
+        { "/abs/x.xml",                       "Presets/x.xml" },
+        { "/tmp/zanto-evil.xml",              "Presets/zanto-evil.xml" },
+        { "\\Pack\\Presets\\Back.xml",        "Presets/Back.xml" },
+        { "/Pack/Samples/Kit/a.wav",          "Samples/Kit/a.wav" },
     };
 
     for (const auto& c : cases)
@@ -134,11 +140,22 @@ TEST (PresetPacks, HostileEntriesNeverWriteOutsideTheirFolder)
         SCOPED_TRACE (c.path);
         Folders f;
         const auto r = importPackFiles (writeZip (f.src ("evil.zip"), { { c.path, "<ZANTO/>" } }), f.presets, f.samples);
-        EXPECT_EQ (r.presetsAdded + r.samplesAdded + r.alreadyPresent, 0);
         EXPECT_TRUE (f.strayFiles().isEmpty()) << f.strayFiles().joinIntoString (", ");
-        EXPECT_EQ (f.samples.findChildFiles (juce::File::findFilesAndDirectories, true, "*").size(), 0);
         EXPECT_FALSE (juce::File ("/tmp/zanto-evil.xml").exists());
         EXPECT_FALSE (juce::File ("/abs").exists());
+        EXPECT_FALSE (juce::File ("/Pack").exists());
+
+        if (c.lands == nullptr)
+        {
+            EXPECT_EQ (r.presetsAdded + r.samplesAdded + r.alreadyPresent, 0);
+            EXPECT_EQ (f.samples.findChildFiles (juce::File::findFilesAndDirectories, true, "*").size(), 0);
+            continue;
+        }
+
+        const auto target = f.outside.getChildFile (c.lands);
+        EXPECT_EQ (r.presetsAdded + r.samplesAdded, 1);
+        EXPECT_TRUE (r.error.isEmpty()) << r.error;
+        EXPECT_EQ (target.loadFileAsString(), "<ZANTO/>");
     }
 }
 
