@@ -190,7 +190,7 @@ void MidiLearnTable::readLearnChildren (const juce::XmlElement& root, bool zeroO
             if (name.isEmpty())
                 continue;
 
-            controlNames[(size_t) (k - kNumFixedLearnSlots)] = name;
+            controlNames[(size_t) (k - kNumFixedLearnSlots)] = name.substring (0, kMaxControlNameLength);
         }
 
         const int cc = juce::jlimit (0, 127, child->getIntAttribute ("cc", 0));

@@ -16,6 +16,11 @@ constexpr int kLearnSlotNextPattern = 9;
 constexpr int kFirstMuteLearnSlot = 10;    // 10..15: mute of tracks 1..6
 constexpr int kNumTimerPressSlots = 8;     // slots 8..15 act on a press
 
+// Control names are the panel's command names ("mute1", "barPresetPrev"):
+// a longer text read from a file can name no control and is cut here, so
+// no table grows a state past what its readers take.
+constexpr int kMaxControlNameLength = 255;
+
 /** Soft-takeover state of one learn slot: a controller moves a value only
     once it has reached it (or passed it), so a knob that sits elsewhere on
     the controller never makes the value jump. */

@@ -1,4 +1,5 @@
 #include "MidiProfiles.h"
+#include "GuardedXml.h"
 #include "SettingsFiles.h"
 #include "ZantoAudioProcessor.h"
 
@@ -21,10 +22,9 @@ constexpr BuiltInProfile kBuiltInProfiles[] = {
 };
 
 // A full learn table is about 10 KB with 113 elements: anything far beyond
-// that is not one, and is refused before the recursive parser sees it.
-constexpr juce::int64 kMaxLearnFileBytes = 256 * 1024;
-constexpr int kMaxLearnFileTags = 4096;
-constexpr int kMaxLearnFileDepth = 16;       // MIDIGLOBAL or MIDIPROFIL > MIDILEARN
+// that is not one. A table is two levels deep (MIDIGLOBAL or MIDIPROFIL >
+// MIDILEARN).
+constexpr GuardedXml::Limits kLearnLimits { 256 * 1024, 16, 4096 };
 
 juce::CriticalSection& deviceListLock()
 {
@@ -85,27 +85,7 @@ std::unique_ptr<juce::XmlElement> builtInMidiProfileXml (const juce::String& nam
 
 std::unique_ptr<juce::XmlElement> readLearnDocument (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > kMaxLearnFileBytes)
-        return nullptr;
-
-    const auto text = file.loadFileAsString();
-
-    // No document type (its entities could expand without bound).
-    if (text.containsIgnoreCase ("<!DOCTYPE"))
-        return nullptr;
-
-    int tags = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p == '<' && ++tags > kMaxLearnFileTags)
-            return nullptr;
-
-    // A table is two levels deep; thousands of nested tags would still
-    // overrun a host thread's small stack in the recursive parser.
-    if (! SettingsFiles::nestsWithin (text, kMaxLearnFileDepth))
-        return nullptr;
-
-    return juce::parseXML (text);
+    return GuardedXml::readFile (file, kLearnLimits);
 }
 
 std::vector<MidiProfileInfo> listMidiProfiles()

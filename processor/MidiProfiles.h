@@ -34,9 +34,9 @@ bool isBuiltInMidiProfile (const juce::String& name);
     consecutive controllers; null for any other name. */
 std::unique_ptr<juce::XmlElement> builtInMidiProfileXml (const juce::String& name);
 
-/** A settings document read from file, or null when it is missing, does not
-    parse, or is far larger or more deeply built than any learn table (a
-    hostile file never reaches the recursive parser). */
+/** A learn table or profile read from file, or null when it is missing, not
+    a whole document (cut off, damaged), or far larger or more deeply built
+    than any learn table (a hostile file never reaches the recursive parser). */
 std::unique_ptr<juce::XmlElement> readLearnDocument (const juce::File& file);
 
 /** The names of the connected MIDI inputs, one list for the whole process

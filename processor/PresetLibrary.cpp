@@ -1,6 +1,8 @@
 #include "PresetLibrary.h"
 
+#include "GuardedXml.h"
 #include "SettingsFiles.h"
+#include "StateLimits.h"
 #include "ZantoAudioProcessor.h"
 
 #include <algorithm>
@@ -12,8 +14,8 @@ namespace
 {
 const juce::String kXml = ".xml";
 
-constexpr juce::int64 kMaxFavouritesFileBytes = 4 * 1024 * 1024;
-constexpr int kMaxFavouritesFileDepth = 16;   // FAVORIS > PRESET
+// A list of every preset is a few hundred kilobytes.
+constexpr GuardedXml::Limits kFavouritesLimits { 4 * 1024 * 1024, 16 }; // FAVORIS > PRESET
 
 bool isDigits (const juce::String& s)
 {
@@ -129,7 +131,7 @@ juce::StringArray readFavourites()
     // Shared by every instance and open to anything: a list of every preset
     // is a few hundred kilobytes, so a file far beyond that or one that could
     // nest past the parser's stack reads as no favourites.
-    const auto xml = SettingsFiles::readSmallXml (file, kMaxFavouritesFileBytes, kMaxFavouritesFileDepth);
+    const auto xml = GuardedXml::readFile (file, kFavouritesLimits);
     if (xml == nullptr || ! xml->hasTagName ("FAVORIS"))
         return names;
 
@@ -209,14 +211,16 @@ juce::File readLastPresetFile()
     if (! file.existsAsFile())
         return {};
 
-    // The file is shared with every other instance and may have been written
-    // by anything: its text is a name like any other, so the legal rule
-    // keeps it inside the Presets folder.
-    const auto name = file.loadFileAsString().trim();
-    if (name.isEmpty())
+    // The file holds the loaded file's own name, which opens exactly that
+    // file ("Pad#2" is Pad#2.xml, not the legal Pad2.xml). It is shared with
+    // every other instance and may have been written by anything, so a text
+    // that would leave the Presets folder names nothing. A preset name is a
+    // file name: anything longer is not one.
+    if (file.getSize() > 4096)
         return {};
 
-    return presetFile (name);
+    const auto name = file.loadFileAsString().trim();
+    return SettingsFiles::listedChildFile (presetsFolder(), name, kXml);
 }
 
 //==============================================================================
@@ -260,13 +264,11 @@ void backupPresetVersion (const juce::File& file)
     if (! versions.isDirectory() && ! versions.createDirectory().wasOk())
         return;
 
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
-        return;
-
+    // Copied through a buffer: a full state is over a hundred megabytes,
+    // and the save that makes this backup holds its own state meanwhile.
     const auto stem = file.getFileNameWithoutExtension();
     const auto target = SettingsFiles::uniqueStampedFile (versions, stem, kXml);
-    if (! SettingsFiles::replaceWithData (target, data.getData(), data.getSize()))
+    if (! SettingsFiles::replaceWithCopy (target, file))
         return;
 
     const auto all = listPresetVersions (versions, stem);
@@ -275,30 +277,9 @@ void backupPresetVersion (const juce::File& file)
 }
 
 //==============================================================================
-// A whole 128-pattern state is a few megabytes; a preset file far beyond
-// that is not one of ours and is not read into memory.
-constexpr juce::int64 kMaxPresetFileBytes = 64 * 1024 * 1024;
-
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > kMaxPresetFileBytes)
-        return nullptr;
-
-    // The file's own encoding (byte-order marks, UTF-16) is decoded here;
-    // the chunk reader then gets the UTF-8 text behind its header.
-    const auto text = file.loadFileAsString();
-    const auto utf8 = text.toUTF8();
-    const auto length = utf8.sizeInBytes() - 1;
-    if (length == 0 || length > (size_t) kMaxPresetFileBytes)
-        return nullptr;
-
-    juce::MemoryOutputStream chunk (8 + length + 1);
-    chunk.writeInt ((int) 0x21324356);       // the host chunk's magic, little-endian
-    chunk.writeInt ((int) length);
-    chunk.write (utf8.getAddress(), length);
-    chunk.writeByte (0);
-
-    return ZantoAudioProcessor::readStateChunk (chunk.getData(), (int) chunk.getDataSize());
+    return GuardedXml::readFile (file, { kMaxStateFileBytes, kMaxStateDepth });
 }
 
 } // namespace zanto

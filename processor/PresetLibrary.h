@@ -14,10 +14,11 @@ class ZantoAudioProcessor;
 
     Message thread only. Nothing is cached: every call reads the files, so
     several instances sharing the folder always see each other's changes.
-    Every name, whether typed by the user or read from one of the library's
-    own files, passes the legal-file-name rule and must name a file directly
-    inside the Presets folder (SettingsFiles::childFile); a name that cannot
-    is treated as a preset that does not exist. */
+    Every name given to an operation passes the legal-file-name rule and
+    must name a file directly inside the Presets folder
+    (SettingsFiles::childFile); a name that cannot is treated as a preset
+    that does not exist. The last-preset file alone names a file as it
+    stands (SettingsFiles::listedChildFile). */
 
 /** settings folder/"Presets", created when missing. */
 juce::File presetsFolder();
@@ -66,9 +67,9 @@ juce::StringArray listPresetsFavouritesFirst();
 /** Presets/".dernier": the listed name of the preset last saved or loaded. */
 juce::File lastPresetFile();
 
-/** The preset named in ".dernier" (trimmed, through the legal-file-name
-    rule), or an invalid File when there is none or it names nothing inside
-    the Presets folder. */
+/** The preset named in ".dernier" (trimmed, otherwise unchanged: the file
+    it names, not its legal form), or an invalid File when there is none or
+    it names nothing directly inside the Presets folder. */
 juce::File readLastPresetFile();
 
 //==============================================================================
@@ -91,10 +92,10 @@ juce::Array<juce::File> listPresetVersions (const juce::File& versions, const ju
     file does not exist or cannot be moved. */
 bool deletePreset (ZantoAudioProcessor& processor, const juce::String& name);
 
-/** Parses a preset file with the same bounds as a host chunk: a file far
-    beyond a full state, a document nested deeper than any state, or one with
-    a document type declaration is refused (null) before the parser, which
-    recurses per level, sees it. */
+/** Parses a preset or state file: null when it is missing, larger than any
+    state the instrument writes allows for (kMaxStateFileBytes), nested
+    deeper than a state, or not a whole document (cut off, damaged, a
+    document type). */
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
 
 } // namespace zanto

@@ -1,5 +1,6 @@
 #include "ZantoAudioProcessor.h"
 
+#include "GuardedXml.h"
 #include "PatternXml.h"
 #include "SettingsFiles.h"
 
@@ -9,8 +10,7 @@ namespace zanto
 {
 namespace
 {
-constexpr juce::int64 kMaxShortcutsFileBytes = 256 * 1024;
-constexpr int kMaxShortcutsFileDepth = 16;    // SHORTCUTS > KEY
+constexpr GuardedXml::Limits kShortcutsLimits { 256 * 1024, 16 }; // SHORTCUTS > KEY
 } // namespace
 
 int ZantoAudioProcessor::getShortcutKey (const juce::String& control) const
@@ -63,7 +63,7 @@ void ZantoAudioProcessor::loadShortcuts()
 
     // A table of 32 keys is a few kilobytes; the file is shared and may have
     // been written by anything, so a hostile one is refused before parsing.
-    if (auto root = SettingsFiles::readSmallXml (file, kMaxShortcutsFileBytes, kMaxShortcutsFileDepth))
+    if (auto root = GuardedXml::readFile (file, kShortcutsLimits))
         shortcuts.readXml (*root);
 }
 
@@ -106,7 +106,7 @@ void ZantoAudioProcessor::readKeyLearnXml (const juce::XmlElement& state)
 
     for (auto* element : state.getChildWithTagNameIterator ("KEYLEARN"))
     {
-        const auto control = element->getStringAttribute ("controle");
+        const auto control = element->getStringAttribute ("controle").substring (0, kMaxControlNameLength);
         const int code = readIntAttribute (*element, "key", 0, std::numeric_limits<int>::min(),
                                            std::numeric_limits<int>::max());
 

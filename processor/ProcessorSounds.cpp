@@ -153,7 +153,8 @@ bool ZantoAudioProcessor::saveSound (int track, const juce::String& name)
 
 bool ZantoAudioProcessor::loadSound (int track, const juce::String& name)
 {
-    auto root = readSoundFile (soundFile (name));
+    // The name is one the browser listed: it opens that very file.
+    auto root = readSoundFile (listedSoundFile (name));
 
     if (root == nullptr || ! root->hasTagName ("ZANTO_SOUND"))
         return false;

@@ -43,7 +43,24 @@ juce::File childFile (const juce::File& folder, const juce::String& name, const 
     return liesDirectlyInside (f, folder) ? f : juce::File();
 }
 
-bool replaceWithData (const juce::File& target, const void* data, size_t size)
+juce::File listedChildFile (const juce::File& folder, const juce::String& name, const juce::String& extension)
+{
+    if (name.isEmpty() || name == "." || name == ".." || name.containsChar (juce::File::getSeparatorChar())
+        || name.containsChar ('/'))
+        return {};
+
+    // Whatever else the name holds, the file must be exactly that name in
+    // folder: a name that is read as a path never reaches outside.
+    const auto f = folder.getChildFile (name + extension);
+    return liesDirectlyInside (f, folder) && f.getFileName() == name + extension ? f : juce::File();
+}
+
+namespace
+{
+/** Writes whatever write puts into the stream whole to a temporary file
+    beside target, then renames it over target. */
+template <typename Write>
+bool replaceWith (const juce::File& target, Write&& write)
 {
     if (target == juce::File())
         return false;
@@ -59,13 +76,29 @@ bool replaceWithData (const juce::File& target, const void* data, size_t size)
         juce::FileOutputStream out (temp.getFile());
         if (! out.openedOk())
             return false;
-        if (size > 0 && ! out.write (data, size))
+        if (! write (out))
             return false;
         out.flush();
         if (out.getStatus().failed())
             return false;
     }
     return temp.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+bool replaceWithData (const juce::File& target, const void* data, size_t size)
+{
+    return replaceWith (target, [&] (juce::OutputStream& out) { return size == 0 || out.write (data, size); });
+}
+
+bool replaceWithCopy (const juce::File& target, const juce::File& source)
+{
+    juce::FileInputStream in (source);
+    if (! in.openedOk())
+        return false;
+
+    const auto size = in.getTotalLength();
+    return replaceWith (target, [&] (juce::OutputStream& out) { return out.writeFromInputStream (in, -1) == size; });
 }
 
 bool replaceWithText (const juce::File& target, const juce::String& text)
@@ -76,79 +109,13 @@ bool replaceWithText (const juce::File& target, const juce::String& text)
 
 bool replaceWithXml (const juce::File& target, const juce::XmlElement& xml)
 {
-    return replaceWithText (target, xml.toString());
-}
-
-bool nestsWithin (const juce::String& text, int maxDepth)
-{
-    // The parser recurses once per open element and returns once per end
-    // tag, so following the tags (quoted values may hold '>') gives its
-    // depth. Our files hold no comments, sections or document types ("<!":
-    // entities could expand without bound), so those are refused outright.
-    int depth = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    // Straight into the file: a whole state is over a hundred megabytes of
+    // text, which need not be held in memory beside its element tree.
+    return replaceWith (target, [&] (juce::OutputStream& out)
     {
-        if (*p != '<')
-            continue;
-
-        const auto next = *(p + 1);
-
-        if (next == '!')
-            return false;
-
-        const bool declaration = next == '?';
-        const bool closing = next == '/';
-        juce::juce_wchar quote = 0, previous = 0;
-
-        for (++p; ! p.isEmpty(); ++p)
-        {
-            const auto c = *p;
-
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                break;
-            }
-
-            previous = c;
-        }
-
-        if (p.isEmpty())
-            break;  // cut off: the parser refuses it
-
-        if (declaration)
-            continue;
-
-        if (closing)
-        {
-            if (--depth < 0)
-                return false;
-        }
-        else if (previous != '/' && ++depth > maxDepth)
-        {
-            return false;
-        }
-    }
-
-    return true;
-}
-
-std::unique_ptr<juce::XmlElement> readSmallXml (const juce::File& file, juce::int64 maxBytes, int maxDepth)
-{
-    if (! file.existsAsFile() || file.getSize() > maxBytes)
-        return nullptr;
-
-    const auto text = file.loadFileAsString();
-    return nestsWithin (text, maxDepth) ? juce::parseXML (text) : nullptr;
+        xml.writeTo (out);
+        return true;
+    });
 }
 
 juce::String timeStamp()

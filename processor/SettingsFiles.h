@@ -26,6 +26,14 @@ namespace SettingsFiles
     juce::File childFile (const juce::File& folder, const juce::String& name,
                           const juce::String& extension = ".xml");
 
+    /** folder/<name><extension> with the name as it stands: the names the
+        library lists (file names without their extension) open exactly the
+        file they came from. An invalid File when the name is empty, "." or
+        "..", holds a path separator, or the result would not be exactly that
+        name directly inside folder. */
+    juce::File listedChildFile (const juce::File& folder, const juce::String& name,
+                                const juce::String& extension = ".xml");
+
     /** True when f is a file (or name) directly inside folder. */
     bool liesDirectlyInside (const juce::File& f, const juce::File& folder);
 
@@ -37,20 +45,13 @@ namespace SettingsFiles
     /** The same with raw bytes. */
     bool replaceWithData (const juce::File& target, const void* data, size_t size);
 
+    /** The same with the whole content of source, copied through a small
+        buffer; false when source cannot be read whole. */
+    bool replaceWithCopy (const juce::File& target, const juce::File& source);
+
     /** xml in the framework's default text format (declaration, indented),
         written whole as above. */
     bool replaceWithXml (const juce::File& target, const juce::XmlElement& xml);
-
-    /** False when text holds "<!" (comments, sections or a document type,
-        whose entities could expand without bound) or nests elements deeper
-        than maxDepth: the framework's parser recurses once per level. */
-    bool nestsWithin (const juce::String& text, int maxDepth);
-
-    /** Parses a small library file that anything may have written: null,
-        before the recursive parser sees it, when the file is missing, larger
-        than maxBytes, holds "<!" (a document type's entities could expand
-        without bound) or nests elements deeper than maxDepth. */
-    std::unique_ptr<juce::XmlElement> readSmallXml (const juce::File& file, juce::int64 maxBytes, int maxDepth);
 
     /** The local time as "%Y-%m-%d %H%M%S". */
     juce::String timeStamp();

@@ -1,5 +1,6 @@
 #include "ShortcutTable.h"
 
+#include "MidiLearnTable.h"
 #include "PatternXml.h"
 #include "SettingsFiles.h"
 
@@ -133,7 +134,7 @@ void ShortcutTable::readXml (const juce::XmlElement& root)
         if (control.isEmpty())
             continue;
 
-        entries[next].control = control;
+        entries[next].control = control.substring (0, kMaxControlNameLength);
         entries[next].keyCode = readIntAttribute (*key, "code", 0, std::numeric_limits<int>::min(),
                                                   std::numeric_limits<int>::max());
         ++next;

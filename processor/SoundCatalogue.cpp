@@ -184,7 +184,7 @@ SoundCatalogue buildMySounds()
     // Unreadable and foreign files are left out without a word.
     for (const auto& name : listSounds())
     {
-        std::shared_ptr<const juce::XmlElement> sound = readSoundFile (soundFile (name));
+        std::shared_ptr<const juce::XmlElement> sound = readSoundFile (listedSoundFile (name));
 
         if (sound == nullptr || ! sound->hasTagName ("ZANTO_SOUND"))
             continue;

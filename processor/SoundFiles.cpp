@@ -1,5 +1,6 @@
 #include "SoundFiles.h"
 
+#include "GuardedXml.h"
 #include "PatternXml.h"
 #include "SettingsFiles.h"
 
@@ -11,9 +12,7 @@ namespace
 {
 // A sound file holds one element of about 75 short attributes (some 3 kB).
 // Anything far larger is not one of ours and is not read.
-constexpr juce::int64 kMaxSoundFileBytes = 64 * 1024;
-
-constexpr int kMaxSoundFileDepth = 16;    // a sound is one element
+constexpr GuardedXml::Limits kSoundLimits { 64 * 1024, 16 }; // a sound is one element
 
 constexpr double kSoundTolerance = 2.0e-4; // two sounds whose numbers differ this little are one
 } // namespace
@@ -46,6 +45,11 @@ juce::File soundFile (const juce::String& name)
     return SettingsFiles::childFile (soundsFolder(), name);
 }
 
+juce::File listedSoundFile (const juce::String& name)
+{
+    return SettingsFiles::listedChildFile (soundsFolder(), name);
+}
+
 juce::StringArray listSounds()
 {
     juce::StringArray names;
@@ -60,30 +64,12 @@ juce::StringArray listSounds()
 
 std::unique_ptr<juce::XmlElement> readSoundFile (const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > kMaxSoundFileBytes)
-        return nullptr;
-
-    // The framework's parser takes a lone start tag cut off before its ">"
-    // as a whole element: a truncated copy of a sound would load as a sound
-    // with its last values missing.
-    const auto text = file.loadFileAsString();
-
-    if (! text.trimEnd().endsWithChar ('>'))
-        return nullptr;
-
-    // Within the size cap "<a><a>..." still nests some twenty thousand
-    // levels, close to what the recursive parser's stack can take.
-    if (! SettingsFiles::nestsWithin (text, kMaxSoundFileDepth))
-        return nullptr;
-
-    juce::XmlDocument document (text);
-    auto root = document.getDocumentElement();
-    return document.getLastParseError().isEmpty() ? std::move (root) : nullptr;
+    return GuardedXml::readFile (file, kSoundLimits);
 }
 
 juce::String getSoundMachine (const juce::String& name)
 {
-    if (auto root = readSoundFile (soundFile (name)))
+    if (auto root = readSoundFile (listedSoundFile (name)))
         return root->getStringAttribute ("machine");
 
     return {};

@@ -49,20 +49,26 @@ void destroySoundCatalogue (SoundCatalogue& catalogue);
 /** settings folder/"Sounds", created when missing. */
 juce::File soundsFolder();
 
-/** Sounds/<name>.xml, or an invalid File when the name (after the legal
-    file-name rule) is empty or would not lie directly inside the folder. */
+/** Sounds/<legal name>.xml for a typed name (saving), or an invalid File
+    when the legal name is empty or would not lie directly inside the
+    folder. */
 juce::File soundFile (const juce::String& name);
+
+/** Sounds/<name>.xml for a name as listSounds gives it, unchanged ("Kick #1"
+    is "Kick #1.xml"), or an invalid File when it would not be exactly that
+    file directly inside the folder. */
+juce::File listedSoundFile (const juce::String& name);
 
 /** The names (without ".xml") of the "*.xml" files directly in the Sounds
     folder that do not begin with ".", in natural order. */
 juce::StringArray listSounds();
 
-/** The "machine" attribute of Sounds/<name>.xml (any root tag); empty when
-    the file is missing or does not parse. */
+/** The "machine" attribute of Sounds/<name>.xml, name unchanged (any root
+    tag); empty when the file is missing or does not parse. */
 juce::String getSoundMachine (const juce::String& name);
 
 /** The parsed document of a sound file, or null when the file is missing,
-    far larger than any sound, or does not parse. The root tag is not
+    far larger than any sound, or not a whole document. The root tag is not
     checked. */
 std::unique_ptr<juce::XmlElement> readSoundFile (const juce::File& file);
 

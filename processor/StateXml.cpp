@@ -1,16 +1,17 @@
 #include "ZantoAudioProcessor.h"
 
+#include "GuardedXml.h"
 #include "PatternXml.h"
+#include "StateLimits.h"
 
 #include <cmath>
-#include <cstring>
+#include <limits>
 
 namespace zanto
 {
 namespace
 {
 constexpr juce::uint32 kChunkMagic = 0x21324356; // "VC2!", the framework's binary XML
-constexpr int kMaxStateDepth = 32;              // a state nests 5 deep (ZANTO MOTIF PISTE PAS VERROU)
 constexpr int kMaxBankNameLength = 255;         // a bank is a folder: no longer name exists
 
 const char* const kMarkers[] = { "bboxFx", "holdPas", "holdCrans", "learnSain", "refVerrous" };
@@ -19,82 +20,6 @@ int truncatedRaw (const std::atomic<float>* raw, int lo, int hi) noexcept
 {
     const float v = raw != nullptr ? raw->load (std::memory_order_relaxed) : 0.0f;
     return std::isfinite (v) ? juce::jlimit (lo, hi, (int) juce::jlimit (-1.0e6f, 1.0e6f, v)) : lo;
-}
-
-/** Scans the text of a chunk before the parser sees it. The parser and the
-    element tree recurse once per level, so a hostile chunk of a few
-    megabytes of "<a>" would exhaust the stack; a document type declaration
-    can define entities, which our documents never use. Quoted attribute
-    values, comments, CDATA sections and processing instructions are
-    skipped; the count is conservative, never lower than the real depth. */
-bool isAcceptableStateText (const char* text, size_t length) noexcept
-{
-    int depth = 0;
-    size_t i = 0;
-
-    const auto startsWith = [&] (const char* s)
-    {
-        const size_t n = std::strlen (s);
-        return i + n <= length && std::memcmp (text + i, s, n) == 0;
-    };
-
-    const auto skipPast = [&] (const char* s)
-    {
-        const size_t n = std::strlen (s);
-
-        for (; i + n <= length; ++i)
-            if (std::memcmp (text + i, s, n) == 0)
-            {
-                i += n;
-                return;
-            }
-
-        i = length;
-    };
-
-    while (i < length)
-    {
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-
-        if (startsWith ("<!--"))       { skipPast ("-->"); continue; }
-        if (startsWith ("<![CDATA["))  { skipPast ("]]>"); continue; }
-        if (startsWith ("<?"))         { skipPast ("?>"); continue; }
-        if (startsWith ("<!"))         return false; // DOCTYPE, ENTITY and the like
-        if (startsWith ("</"))         { --depth; skipPast (">"); continue; }
-
-        // An opening tag: its attributes, up to ">" or "/>".
-        ++i;
-        char quote = 0;
-        bool selfClosing = false;
-
-        for (; i < length; ++i)
-        {
-            const char c = text[i];
-
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-            {
-                selfClosing = i > 0 && text[i - 1] == '/';
-                ++i;
-                break;
-            }
-        }
-
-        if (! selfClosing && ++depth > kMaxStateDepth)
-            return false;
-    }
-
-    return true;
 }
 
 bool isLockedSlot (const Motif& m, int slot) noexcept
@@ -119,13 +44,10 @@ std::unique_ptr<juce::XmlElement> ZantoAudioProcessor::readStateChunk (const voi
     if (declared <= 0)
         return nullptr;
 
+    // The chunk format allows any length up to 0x7FFFFFFF: only the nesting
+    // and the wholeness of the text are checked.
     const auto length = (size_t) juce::jmin ((juce::int64) declared, (juce::int64) sizeInBytes - 8);
-    const char* text = bytes + 8;
-
-    if (! isAcceptableStateText (text, length))
-        return nullptr;
-
-    return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
+    return GuardedXml::parse (bytes + 8, length, { std::numeric_limits<juce::int32>::max(), kMaxStateDepth });
 }
 
 void ZantoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -485,6 +485,8 @@ public:
         (a slot the current pattern locks changes only its base value), bank
         and FX input. */
     void applySoundXml (int track, const juce::XmlElement& sound);
+    /** saveSound takes a typed name (trimmed, made legal); loadSound a
+        listed one, used unchanged (listedSoundFile). */
     bool saveSound (int track, const juce::String& name);
     bool loadSound (int track, const juce::String& name);
     SoundCatalogue buildSoundCatalogue (int category);

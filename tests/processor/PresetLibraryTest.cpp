@@ -220,6 +220,32 @@ const Case kCases[] = {
         EXPECT_EQ (lib.p.currentPresetName, "Lead");
     } },
 
+    { "the last preset opens the very file it names, not the one of its legal name", [] (Library& lib)
+    {
+        // Pad#2.xml came from elsewhere (a pack, a copy by hand); Pad2.xml is
+        // the legal name of "Pad#2" and holds another preset.
+        lib.rig.setParameter ("seq_bpm", 90.0f);
+        ASSERT_TRUE (lib.p.savePreset ("Pad2"));
+        lib.rig.setParameter ("seq_bpm", 133.0f);
+        ASSERT_TRUE (lib.p.savePreset ("Scratch"));
+        ASSERT_TRUE (lib.presets().getChildFile ("Scratch.xml").moveFileTo (lib.presets().getChildFile ("Pad#2.xml")));
+
+        ASSERT_TRUE (lib.p.loadPresetFile (lib.presets().getChildFile ("Pad#2.xml"), true));
+        EXPECT_EQ (lastPresetFile().loadFileAsString(), "Pad#2");
+
+        lib.rig.setParameter ("seq_bpm", 100.0f);
+        ASSERT_TRUE (lib.p.loadLastPreset());
+        EXPECT_FLOAT_EQ (lib.rig.rawValue ("seq_bpm"), 133.0f);
+        EXPECT_EQ (lib.p.currentPresetFile, lib.presets().getChildFile ("Pad#2.xml"));
+        EXPECT_EQ (lib.p.currentPresetName, "Pad#2");
+
+        // Without its file the name opens nothing, not Pad2.xml.
+        ASSERT_TRUE (lib.presets().getChildFile ("Pad#2.xml").deleteFile());
+        lib.rig.setParameter ("seq_bpm", 100.0f);
+        EXPECT_FALSE (lib.p.loadLastPreset());
+        EXPECT_FLOAT_EQ (lib.rig.rawValue ("seq_bpm"), 100.0f);
+    } },
+
     { "hostile names stay inside the Presets folder", [] (Library& lib)
     {
         for (auto* name : { "../../evil", "/tmp/evil", "..\\..\\evil", "a/../../b" })

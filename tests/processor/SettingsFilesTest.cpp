@@ -35,6 +35,33 @@ TEST (SettingsFiles, NamesNeverLeaveTheirFolder)
         EXPECT_EQ (f.getParentDirectory(), folder) << c.name;
         EXPECT_EQ (f.getFileName(), juce::String (c.fileName)) << c.name;
     }
+
+    // A listed name opens exactly its own file, whatever the legal rule
+    // would make of it, and still never a file elsewhere.
+    const Case listed[] = {
+        { "Pad#2",            "Pad#2.xml" },
+        { "Kick #1",          "Kick #1.xml" },
+        { "a\\b:c?",          "a\\b:c?.xml" },
+        { " Lead ",           " Lead .xml" },
+        { "../../etc/passwd", nullptr },
+        { "/etc/passwd",      nullptr },
+        { "Sub/Lead",         nullptr },
+        { "..",               nullptr },
+        { ".",                nullptr },
+        { "",                 nullptr },
+    };
+
+    for (const auto& c : listed)
+    {
+        const auto f = SettingsFiles::listedChildFile (folder, c.name);
+        if (c.fileName == nullptr)
+        {
+            EXPECT_EQ (f, juce::File()) << c.name;
+            continue;
+        }
+        EXPECT_EQ (f.getParentDirectory(), folder) << c.name;
+        EXPECT_EQ (f.getFileName(), juce::String (c.fileName)) << c.name;
+    }
 }
 
 TEST (SettingsFiles, ReplaceWritesWholeOrKeepsTheOldFile)
@@ -86,35 +113,4 @@ TEST (SettingsFiles, TrashKeepsClashingNamesApart)
     contents.sort (false);
     EXPECT_EQ (contents.joinIntoString (","), "0,1,2");
     EXPECT_FALSE (SettingsFiles::moveToTrash (folder.getChildFile ("Missing.xml"), trash));
-}
-
-TEST (SettingsFiles, SmallXmlIsRefusedWhenItCouldNestPastTheParser)
-{
-    test::ScopedHome scoped;
-    const auto file = scoped.home.getChildFile ("small.xml");
-
-    juce::String deep;
-    for (int i = 0; i < 40; ++i)
-        deep << "<a>";
-
-    struct Case { juce::String text; bool reads; };
-    const Case cases[] = {
-        { "<?xml version=\"1.0\"?>\n<L><K a=\"x>y\"/><K b='/'></K></L>", true },
-        { "<L>" + deep.substring (0, 15 * 3) + juce::String::repeatedString ("</a>", 15) + "</L>", true },   // 16 deep
-        { deep + juce::String::repeatedString ("</a>", 40),                  false },
-        { "<L><a x=\"/>\">" + deep.substring (0, 15 * 3) + juce::String::repeatedString ("</a>", 16) + "</L>", false },   // a quoted "/>" opens all the same
-        { "<L></a></a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a></L>", false },
-        { "<!DOCTYPE L [<!ENTITY e \"x\">]><L v=\"&e;\"/>",                  false },
-        { "<L><!-- note --></L>",                                            false },
-    };
-
-    for (const auto& c : cases)
-    {
-        ASSERT_TRUE (file.replaceWithText (c.text));
-        EXPECT_EQ (SettingsFiles::readSmallXml (file, 4096, 16) != nullptr, c.reads) << c.text;
-    }
-
-    ASSERT_TRUE (file.replaceWithText ("<L>" + juce::String::repeatedString (" ", 5000) + "</L>"));
-    EXPECT_EQ (SettingsFiles::readSmallXml (file, 4096, 16), nullptr);
-    EXPECT_EQ (SettingsFiles::readSmallXml (scoped.home.getChildFile ("missing.xml"), 4096, 16), nullptr);
 }

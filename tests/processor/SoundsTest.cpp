@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace zanto::test
@@ -264,6 +265,54 @@ TEST (Sounds, HostileNamesStayInsideTheSoundsFolder)
     }
 
     EXPECT_FALSE (juce::File ("/tmp/zanto-sound.xml").exists());
+}
+
+TEST (Sounds, AListedNameOpensTheVeryFileItWasListedFrom)
+{
+    ScopedHome home;
+    ProcessorRig rig;
+    auto& p = *rig.processor;
+    const auto sounds = soundsFolder();
+
+    // "Kick 1.xml" is the legal form of "Kick #1" and holds another sound;
+    // "Kick #1.xml" came from elsewhere.
+    setMachine (p, 0, "fm_stat");
+    ASSERT_TRUE (p.saveSound (0, "Kick 1"));
+    setMachine (p, 0, "dp_bbox");
+    ASSERT_TRUE (p.saveSound (0, "Scratch"));
+    ASSERT_TRUE (sounds.getChildFile ("Scratch.xml").moveFileTo (sounds.getChildFile ("Kick #1.xml")));
+    const auto other = sounds.getChildFile ("Kick 1.xml");
+    const auto otherText = other.loadFileAsString();
+    const auto otherTime = other.getLastModificationTime();
+
+    const auto names = listSounds();
+    EXPECT_EQ (names.size(), 2);
+    EXPECT_TRUE (names.contains ("Kick #1") && names.contains ("Kick 1"));
+    EXPECT_EQ (getSoundMachine ("Kick #1"), "dp_bbox");
+
+    const auto mine = p.buildSoundCatalogue (kSoundCategoryMine);
+    const auto listed = std::find_if (mine.begin(), mine.end(), [] (const auto& e) { return e.key == "Kick #1"; });
+    ASSERT_NE (listed, mine.end());
+    EXPECT_EQ (listed->machine, "dp_bbox");
+    EXPECT_EQ (mine.size(), 2u);
+
+    ASSERT_TRUE (p.loadSound (3, "Kick #1"));
+    EXPECT_EQ (machineOf (p, 3), "dp_bbox");
+    EXPECT_TRUE (p.applyCatalogueSound (4, *listed));
+    EXPECT_EQ (machineOf (p, 4), "dp_bbox");
+
+    // Kick 1.xml was neither read for it nor written.
+    EXPECT_EQ (other.loadFileAsString(), otherText);
+    EXPECT_EQ (other.getLastModificationTime(), otherTime);
+
+    // Without its own file the listed name loads nothing, not its legal twin.
+    ASSERT_TRUE (sounds.getChildFile ("Kick #1.xml").deleteFile());
+    EXPECT_FALSE (p.loadSound (3, "Kick #1"));
+    EXPECT_EQ (getSoundMachine ("Kick #1"), juce::String());
+
+    // A typed name for saving still takes the legal form.
+    ASSERT_TRUE (p.saveSound (0, "Snare #2"));
+    EXPECT_TRUE (sounds.getChildFile ("Snare 2.xml").existsAsFile());
 }
 
 TEST (Sounds, ALockedParameterKeepsItsPatternValueAndTheBaseTakesTheSound)
