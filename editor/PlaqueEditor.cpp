@@ -141,9 +141,13 @@ PlaqueEditor::~PlaqueEditor()
     stopTimer();
     processeur.transpPageSeen.store (0);
 
-    // Nothing this editor started may outlive it: an audition, or a note
-    // held by the mouse or the piano, ends here.
+    // Nothing this editor started may outlive it: a host gesture of a knob
+    // still held, an audition, a fill held by the mouse, a note held by the
+    // mouse or the piano all end here.
+    termineGestesHote();
     relacheNoteAudition();
+    if (fillSouris)
+        processeur.sequencer.fillActive.store (false);
     if (pisteNoteSouris >= 0)
     {
         processeur.keyboardState.noteOff (pisteNoteSouris + 1, noteSouris, 0.0f);

@@ -13,6 +13,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace zanto
@@ -349,6 +350,116 @@ public:
         and of their machine-page (synth true) or sound-page locks. */
     void pasAleatoires (bool notes, uint64_t pas);
     void verrousAleatoires (bool synth, uint64_t pas);
+
+    //==========================================================================
+    // FUNCTION and the mouse (MouseInput.cpp)
+
+    /** FUNCTION counts: latched, Shift held at the click, or Shift held now. */
+    bool fonctionActive() const;
+
+    //==========================================================================
+    // LCD hit tests and note texts (LcdQueries.cpp)
+
+    /** The LCD in panel units: the "display" row inset by 4 units. */
+    juce::Rectangle<float> zoneEcran() const noexcept;
+
+    /** A panel point inside the LCD, as LCD pixels (x 0..128, y 0..64). */
+    bool pixelEcranSous (juce::Point<float> plaque, juce::Point<float>& lcd) const noexcept;
+
+    /** "data1".."data8" under a panel point in the LCD's knob cells, while no LCD mode is on. */
+    const Control* potardEcranSous (juce::Point<float> plaque) const noexcept;
+
+    /** The step keys edit steps: no bank held, no SONG EXTRA, no ARP or SCALE page. */
+    bool clavierPasLibre() const noexcept;
+
+    /** The track plays the ZO-RUZUR machine. */
+    bool estPisteDrums (int piste) const;
+
+    /** Steps an edit of the open step reaches: 0 without an open step. */
+    int nombrePasEdites() const noexcept;
+
+    /** A note as the LCD names it on a track: the pad on a ZO-RUZUR track. */
+    juce::String texteNotePiste (int piste, int note) const;
+
+    //==========================================================================
+    // Auditions of steps (Auditions.cpp)
+
+    /** Plays the open step's note (or the given step's) on the current track
+        until arreteAudition or the next audition. */
+    void auditionnePasOuvert();
+    void auditionnePas (int pas);
+    void arreteAudition();
+
+    //==========================================================================
+    // Step locks from the knobs (StepLocks.cpp)
+
+    bool pasAVerrou (int potard) const;
+    void verrouillePasChoisis (int potard, float valeur);
+    void basculeVerrouPas (int potard);
+    void basculeTranspositionPas();
+
+    //==========================================================================
+    // Mouse input and knob gestures (MouseInput.cpp)
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& molette) override;
+
+    /** Wheel movement not yet acted on: a turn in the other direction
+        drops the remainder. Returns the presses due (up positive). */
+    static int pressesMolette (float& cumul, float d);
+
+    /** Step key 0..15 to the absolute step on the page shown. */
+    int pasAbsolu (int touche) const;
+
+    /** Ends every host change gesture the mouse began (the release, a press
+        whose release never came, the editor going). */
+    void termineGestesHote();
+
+    // The right-click menus of controls and knobs and the menus of the
+    // preset and pattern names; the menus fill these, and an empty one
+    // opens nothing. Points are in screen pixels. (The learn menu of "level",
+    // "master" and the RELOAD zone is menuMidiSeul.)
+    std::function<void (const Control&, juce::Point<int>)> ouvreMenuContexte;
+    std::function<void (int potard, juce::Point<int>)> ouvreMenuPotard;
+    std::function<void (juce::Point<int>)> ouvreMenuPresets, ouvreMenuMotif;
+
+    // Knob gesture.
+    const Control* potardActif = nullptr;
+    float valeurDepart = 0.0f;
+    int yDepart = 0;
+    bool potardBouge = false;
+    bool glisseToutesPistes = false;
+    float valeursDepartPistes[6] { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
+    int masquePistes = 0;
+    std::unique_ptr<Motif> copieDepart;  // the pattern as an all-tracks gesture found it
+    juce::RangedAudioParameter* parametrePotard = nullptr;
+    juce::RangedAudioParameter* parametresPistes[6] {};
+    std::vector<juce::RangedAudioParameter*> gestesHote;  // begun and not yet ended
+
+    // Step-key gesture.
+    juce::String pasAppuye;
+    int xAppui = 0, yAppui = 0;
+    bool ctrlAppuiPas = false, ctrlAppuiControle = false;
+    int pasGlisseNote = -1, noteDepartGlisse = 0;
+    int pasPeint = -1;
+    bool etatPeint = false;
+
+    // LCD drags and the wheel.
+    bool glisseHautBas = false;
+    float origineHautBas = 0.0f;
+    int appuisHautBas = 0;
+    bool glissePad = false;
+    float origineGlissePad = 0.0f;
+    int padDepart = 0;
+    bool glisseTempo = false;
+    float tempoDepart = 120.0f;
+    float cumulMolette = 0.0f;
+    bool fillSouris = false;
 
 private:
     void construitBarre();
