@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__)
- #include <sanitizer/allocator_interface.h>
  #define ZANTO_COUNTS_HEAP 1
 #elif defined(__has_feature)
  #if __has_feature(address_sanitizer)
-  #include <sanitizer/allocator_interface.h>
   #define ZANTO_COUNTS_HEAP 1
  #endif
+#endif
+
+#if ZANTO_COUNTS_HEAP
+// The sanitizer runtime's count of live heap bytes; GCC ships no header for it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace zanto;
