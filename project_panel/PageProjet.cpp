@@ -229,7 +229,7 @@ void ProjetZanto::dessinePageProjet (juce::Graphics& g)
         if (cellule.isEmpty())
             continue;
         const int n = coups[(size_t) i];
-        const auto texte = patternName (motif).paddedRight (' ', 4) + (n < 1 ? juce::String ("--") : juce::String (n) + " HITS");
+        const auto texte = texteCelluleMotif (i);
         if (motif == motifCourant || motif == enAttente)
         {
             g.setColour (couleurTexte);
@@ -325,10 +325,7 @@ void ProjetZanto::paintListBoxItem (int row, juce::Graphics& g, int width, int h
     if (! juce::isPositiveAndBelow (row, nomsPresets.size()))
         return;
 
-    const auto& nom = nomsPresets[row];
-    const bool courant = nom == processeur.currentPresetName;
-    const bool favori = isFavourite (nom);
-
+    const bool courant = nomsPresets[row] == processeur.currentPresetName;
     if (selected)
     {
         g.setColour (couleurTexte);
@@ -340,11 +337,27 @@ void ProjetZanto::paintListBoxItem (int row, juce::Graphics& g, int width, int h
         g.setColour (courant ? couleurTexte : couleurAccent);
     }
 
-    const auto texte = juce::String (favori ? "* " : "  ") + juce::String (row + 1).paddedLeft (' ', 3) + "  " + nom
-                     + (courant ? "   <- current" : "");
     g.setFont (policePanneau (16.0f));
-    g.drawText (texte, juce::Rectangle<int> (6, 0, juce::jmax (0, width - 12), juce::jmax (0, height)),
+    g.drawText (texteLignePreset (row), juce::Rectangle<int> (6, 0, juce::jmax (0, width - 12), juce::jmax (0, height)),
                 juce::Justification::centredLeft, true);
+}
+
+juce::String ProjetZanto::texteLignePreset (int ligne) const
+{
+    if (! juce::isPositiveAndBelow (ligne, nomsPresets.size()))
+        return {};
+    const auto& nom = nomsPresets[ligne];
+    return juce::String (isFavourite (nom) ? "* " : "  ") + juce::String (ligne + 1).paddedLeft (' ', 3) + "  " + nom
+         + (nom == processeur.currentPresetName ? "   <- current" : "");
+}
+
+juce::String ProjetZanto::texteCelluleMotif (int cellule) const
+{
+    if (! juce::isPositiveAndBelow (cellule, 16))
+        return {};
+    const int n = coups[(size_t) cellule];
+    return patternName (16 * banqueAffichee + cellule).paddedRight (' ', 4)
+         + (n < 1 ? juce::String ("--") : juce::String (n) + " HITS");
 }
 
 void ProjetZanto::listBoxItemClicked (int, const juce::MouseEvent&)

@@ -154,6 +154,10 @@ public:
     juce::Rectangle<int> celluleBanque (int banque) const;
     juce::Rectangle<int> cellulePiste (int piste) const;
 
+    /** What a preset row and a pattern cell of the shown bank read. */
+    juce::String texteLignePreset (int ligne) const;
+    juce::String texteCelluleMotif (int cellule) const;
+
     //==========================================================================
     // SOUNDS page (PageSons.cpp): what the frame needs of it.
 
