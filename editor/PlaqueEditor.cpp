@@ -64,7 +64,7 @@ PlaqueEditor::PlaqueEditor (ZantoAudioProcessor& p)
     if (dansFenetreAutonome)
     {
         controlesFenetre.couleurTexte = juce::Colour (0xffd8d4cb).withAlpha (0.65f);
-        controlesFenetre.couleurAccent = juce::Colour (0xfffd4633);
+        controlesFenetre.couleurFermer = juce::Colour (0xfffd4633);
         etiquetteLogo.setInterceptsMouseClicks (false, false);
         addAndMakeVisible (controlesFenetre);
     }

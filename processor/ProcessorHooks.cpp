@@ -9,6 +9,10 @@ namespace zanto
 // a second prepareToPlay binds them to this processor again.
 void ZantoAudioProcessor::installCrochets()
 {
+    // The registry takes no lock: the standalone starts audio, and so calls
+    // this, on the message thread, where the window and the editor use it.
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto& hooks = crochets();
 
     hooks.linkDisponible = [] { return true; };
