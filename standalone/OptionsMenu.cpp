@@ -124,9 +124,22 @@ void StandaloneFilterWindow::demandeChargementEtat()
 bool StandaloneFilterWindow::chargeEtat (const juce::File& file)
 {
     auto* p = processeur();
-    juce::MemoryBlock data;
+    const auto pasUnEtat = file.getFileName() + ": not a saved ZANTO state. Nothing was changed.";
 
-    if (p == nullptr || file.getSize() > kMaxStateFileBytes || ! file.loadFileAsData (data))
+    if (p == nullptr || ! file.existsAsFile())
+    {
+        signaleEchecChargement (TRANS ("Couldn't read from the specified file!"));
+        return false;
+    }
+
+    if (file.getSize() > kMaxStateFileBytes)
+    {
+        signaleEchecChargement (pasUnEtat);
+        return false;
+    }
+
+    juce::MemoryBlock data;
+    if (file.getSize() > 0 && ! file.loadFileAsData (data))
     {
         signaleEchecChargement (TRANS ("Couldn't read from the specified file!"));
         return false;
@@ -137,7 +150,7 @@ bool StandaloneFilterWindow::chargeEtat (const juce::File& file)
     const auto etat = ZantoAudioProcessor::readStateChunk (data.getData(), (int) data.getSize());
     if (etat == nullptr || ! etat->hasTagName (p->parameters.state.getType().toString()))
     {
-        signaleEchecChargement (file.getFileName() + ": not a saved ZANTO state. Nothing was changed.");
+        signaleEchecChargement (pasUnEtat);
         return false;
     }
 
@@ -148,6 +161,7 @@ bool StandaloneFilterWindow::chargeEtat (const juce::File& file)
 void StandaloneFilterWindow::signaleEchecChargement (const juce::String& texte)
 {
     delete alerteEtat.getComponent();
+    texteEchec = texte;
 
     auto* alerte = new juce::AlertWindow (TRANS ("Error whilst loading"), texte, juce::MessageBoxIconType::NoIcon);
     alerte->setLookAndFeel (&lookReglages);

@@ -22,7 +22,7 @@ public:
     void resized() override;
     void childBoundsChanged (juce::Component* child) override;
 
-    ui::plaque::LookReglages lookReglages;
+    ui::LookReglages lookReglages;
     juce::AudioDeviceSelectorComponent selecteur;
 
 private:

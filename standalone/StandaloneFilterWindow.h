@@ -88,9 +88,10 @@ public:
     std::function<void()> quitte;
 
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
-    ui::plaque::LookReglages lookReglages;               // the options menu's look
+    ui::LookReglages lookReglages;               // the options menu's look
     juce::Component::SafePointer<juce::DialogWindow> fenetreReglages;
     juce::Component::SafePointer<juce::Component> alerteEtat;   // the last "could not load" alert
+    juce::String texteEchec;                                    // and what it said
 
 private:
     void timerCallback() override;   // the MIDI input names

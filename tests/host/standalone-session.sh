@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The standalone program used as a person uses it, on a virtual X display
+# with a home folder of its own and no sound card:
+#   1. it opens its window, 1412 x 738 at start, painted (a screenshot is
+#      taken); it is closed through the window's own close control, exits
+#      with 0 and has saved the instrument's state in its settings file;
+#   2. started again, it is ended by SIGINT (Ctrl+C in a terminal): it exits
+#      with 0 and has saved the state all the same.
+# The probe (zanto_standalone_probe) says where the controls are and what a
+# saved state holds, from the program's own code.
+#
+# Usage: standalone-session.sh <ZANTO program> <probe> [folder to keep the screenshots in]
+# Exit code 77 (skipped) only when no X server can be started here.
+set -u
+
+if [ "${1:-}" = "--inside" ]; then
+  shift
+  program=$1 probe=$2 work=$3 shots=$4
+  : > "$work/x-started"
+  pid=""
+
+  fail() {
+    echo "FAIL: $*"
+    if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null; fi
+    exit 1
+  }
+
+  # The probe builds a processor, which makes a settings folder: not in the program's home.
+  HOME="$work/probe-home" XDG_CONFIG_HOME="$work/probe-home/.config" "$probe" where close > "$work/where" \
+    || fail "the probe could not place the controls"
+
+  where() { awk -v n="$1" '$1 == n { print $2, $3 }' "$work/where"; }
+
+  export HOME="$work/home"
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+  mkdir -p "$XDG_CONFIG_HOME"
+  settings="$XDG_CONFIG_HOME/ZANTO.settings"
+
+  start_program() {
+    "$program" > "$work/program-$1.log" 2>&1 &
+    pid=$!
+    wid=""
+    for _ in $(seq 1 150); do
+      kill -0 "$pid" 2>/dev/null || fail "the program ended by itself after starting (run $1)"
+      wid=$(xdotool search --name '^ZANTO$' 2>/dev/null | head -n 1)
+      [ -n "$wid" ] && break
+      sleep 0.1
+    done
+    [ -n "$wid" ] || fail "no window named ZANTO appeared (run $1)"
+    sleep 1   # its first paint
+  }
+
+  click() {
+    local at
+    at=$(where "$1")
+    [ -n "$at" ] || fail "the probe did not place $1"
+    # shellcheck disable=SC2086
+    xdotool mousemove --window "$wid" $at click 1
+    sleep 0.3
+  }
+
+  wait_exit() {
+    for _ in $(seq 1 150); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the program was still running 15 s after $1"
+    wait "$pid"
+    local code=$?
+    pid=""
+    [ "$code" -eq 0 ] || fail "the program exited with $code after $1"
+  }
+
+  saved_state() {
+    [ -f "$settings" ] && grep -q 'name="filterState"' "$settings"
+  }
+
+  # Run 1: open, look, close through the window's own control.
+  start_program 1
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  [ "$WIDTH" = 1412 ] && [ "$HEIGHT" = 738 ] || fail "the window's client area is ${WIDTH} x ${HEIGHT}, not 1412 x 738"
+
+  import -window "$wid" "$work/start.png" || fail "no screenshot of the window"
+  [ "$(identify -format '%w %h' "$work/start.png")" = "1412 738" ] || fail "the screenshot is not the window's size"
+  colours=$(convert "$work/start.png" -format '%k' info:)
+  [ "$colours" -ge 16 ] || fail "the window shows only $colours colours: it is not painted"
+  if [ -n "$shots" ]; then cp "$work/start.png" "$shots/standalone-start.png"; fi
+
+  click close
+  wait_exit "its close control was clicked"
+  saved_state || fail "closing through the close control saved no state"
+
+  # Run 2: Ctrl+C in the terminal. The settings file starts afresh, so the
+  # state found afterwards can only come from the quit on SIGINT.
+  rm -f "$settings"
+  start_program 2
+  kill -INT "$pid"
+  wait_exit "SIGINT"
+  saved_state || fail "quitting on SIGINT saved no state"
+  exit 0
+fi
+
+program=$1
+probe=$2
+shots=${3:-}
+
+if ! command -v xvfb-run >/dev/null 2>&1; then
+  echo "skipped: xvfb-run is missing, so no X server can start here (scripts/setup installs the xvfb package)"
+  exit 77
+fi
+for tool in xdotool import identify convert; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "FAIL: $tool is missing (scripts/setup installs xdotool and imagemagick)"
+    exit 1
+  fi
+done
+for f in "$program" "$probe"; do
+  [ -x "$f" ] || { echo "FAIL: no program at $f"; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zanto-session.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# No sound card, whatever this machine has: an empty ALSA configuration.
+: > "$work/asound.conf"
+export ALSA_CONFIG_PATH="$work/asound.conf"
+
+xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" --inside "$program" "$probe" "$work" "$shots"
+result=$?
+
+if [ ! -f "$work/x-started" ]; then
+  echo "skipped: no X server could be started here (xvfb-run exited with $result)"
+  exit 77
+fi
+
+for log in "$work"/program-*.log; do
+  [ -s "$log" ] || continue
+  echo "--- $(basename "$log")"
+  cat "$log"
+done
+
+[ "$result" -eq 0 ] || exit 1
+
+if cat "$work"/program-*.log 2>/dev/null | grep -Eq "AddressSanitizer|LeakSanitizer|ThreadSanitizer|runtime error:|Segmentation fault"; then
+  echo "FAIL: a sanitizer or a crash reported in the program output"
+  exit 1
+fi
+
+echo "the standalone opened at 1412 x 738, closed through its own control and on SIGINT, saving its state each time"
+exit 0
