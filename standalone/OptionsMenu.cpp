@@ -2,17 +2,11 @@
 #include "standalone/ReglagesAudio.h"
 
 #include "processor/Crochets.h"
+#include "processor/StateLimits.h"
 #include "processor/ZantoAudioProcessor.h"
 
 namespace zanto
 {
-namespace
-{
-// A state is the instrument's whole document; a preset file is capped at the
-// same size. Anything larger is not read into memory at all.
-constexpr juce::int64 kMaxStateFileBytes = 64 * 1024 * 1024 + 8;
-} // namespace
-
 juce::PopupMenu StandaloneFilterWindow::construitMenuOptions()
 {
     juce::PopupMenu menu;
@@ -132,6 +126,7 @@ bool StandaloneFilterWindow::chargeEtat (const juce::File& file)
         return false;
     }
 
+    // Larger than any state the instrument writes: not read into memory at all.
     if (file.getSize() > kMaxStateFileBytes)
     {
         signaleEchecChargement (pasUnEtat);

@@ -2,8 +2,9 @@
 // the program's own code instead of repeating its numbers:
 //
 //   zanto_standalone_probe where <name>...
-//       prints "<name> <x> <y>" for each panel control, top-bar button or
-//       "close" (the window's close control): the centre of it in the
+//       prints "<name> <x> <y>" for each panel control, top-bar button,
+//       "etiquetteLogo" (the ZANTO logo) or "close" (the window's close
+//       control): the centre of it in the
 //       standalone window at its start size, in window pixels.
 //   zanto_standalone_probe steps <settings file> <track 1..6>
 //       prints the steps (1..64) that are on in that track of the current
@@ -36,6 +37,8 @@ int ouSont (int argc, char** argv)
 
         if (nom == "close")
             centre = editeur->getLocalArea (&editeur->controlesFenetre, juce::Rectangle<float> (92.0f, 0.0f, 28.0f, 44.0f)).getCentre();
+        else if (nom == "etiquetteLogo")
+            centre = editeur->getLocalArea (&editeur->etiquetteLogo, editeur->etiquetteLogo.getLocalBounds().toFloat()).getCentre();
         else if (auto* bouton = editeur->boutonBarre (nom))
             centre = editeur->getLocalArea (bouton, bouton->getLocalBounds().toFloat()).getCentre();
         else if (auto* c = ui::plaque::trouveControle (nom))

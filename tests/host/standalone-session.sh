@@ -26,7 +26,7 @@ if [ "${1:-}" = "--inside" ]; then
   }
 
   # The probe builds a processor, which makes a settings folder: not in the program's home.
-  HOME="$work/probe-home" XDG_CONFIG_HOME="$work/probe-home/.config" "$probe" where close > "$work/where" \
+  HOME="$work/probe-home" XDG_CONFIG_HOME="$work/probe-home/.config" "$probe" where close etiquetteLogo > "$work/where" \
     || fail "the probe could not place the controls"
 
   where() { awk -v n="$1" '$1 == n { print $2, $3 }' "$work/where"; }
@@ -85,6 +85,16 @@ if [ "${1:-}" = "--inside" ]; then
   colours=$(convert "$work/start.png" -format '%k' info:)
   [ "$colours" -ge 16 ] || fail "the window shows only $colours colours: it is not painted"
   if [ -n "$shots" ]; then cp "$work/start.png" "$shots/standalone-start.png"; fi
+
+  # The window has no title bar: its top bar moves it (here from the logo).
+  before_x=$X before_y=$Y
+  # shellcheck disable=SC2086
+  xdotool mousemove --window "$wid" $(where etiquetteLogo) mousedown 1 \
+    mousemove_relative --sync 60 40 mousemove_relative --sync 60 40 mouseup 1
+  sleep 0.3
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  [ "$X" -eq $((before_x + 120)) ] && [ "$Y" -eq $((before_y + 80)) ] \
+    || fail "dragging the top bar by 120, 80 moved the window from $before_x, $before_y to $X, $Y"
 
   click close
   wait_exit "its close control was clicked"
