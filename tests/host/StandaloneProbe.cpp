@@ -3,8 +3,10 @@
 //
 //   zanto_standalone_probe where <name>...
 //       prints "<name> <x> <y>" for each panel control, top-bar button,
-//       "etiquetteLogo" (the ZANTO logo) or "close" (the window's close
-//       control): the centre of it in the
+//       "etiquetteLogo" (the ZANTO logo), "close" (the window's close
+//       control), "projet:champNom" (the project panel's name field) or
+//       "projet:<button id>" (a button of the open project panel's PROJECT
+//       page, "projet:saveAs"): the centre of it in the
 //       standalone window at its start size, in window pixels.
 //   zanto_standalone_probe steps <settings file> <track 1..6>
 //       prints the steps (1..64) that are on in that track of the current
@@ -29,13 +31,27 @@ int ouSont (int argc, char** argv)
     auto processeur = std::make_unique<ZantoAudioProcessor>();
     std::unique_ptr<ui::plaque::PlaqueEditor> editeur (static_cast<ui::plaque::PlaqueEditor*> (processeur->createEditor()));
 
+    // The project panel's buttons are laid out while it is open.
+    auto& projet = editeur->projet;
+    projet.ouvre();
+
     int inconnus = 0;
     for (int i = 2; i < argc; ++i)
     {
         const juce::String nom (argv[i]);
         juce::Point<float> centre;
+        const auto* boutonProjet = [&]() -> const ui::BoutonProjet* {
+            for (const auto& b : projet.boutons)
+                if ("projet:" + b.id == nom && ! b.zone.isEmpty())
+                    return &b;
+            return nullptr;
+        }();
 
-        if (nom == "close")
+        if (nom == "projet:champNom")
+            centre = editeur->getLocalArea (&projet.champNom, projet.champNom.getLocalBounds().toFloat()).getCentre();
+        else if (boutonProjet != nullptr)
+            centre = editeur->getLocalArea (&projet, boutonProjet->zone.toFloat()).getCentre();
+        else if (nom == "close")
             centre = editeur->getLocalArea (&editeur->controlesFenetre, juce::Rectangle<float> (92.0f, 0.0f, 28.0f, 44.0f)).getCentre();
         else if (nom == "etiquetteLogo")
             centre = editeur->getLocalArea (&editeur->etiquetteLogo, editeur->etiquetteLogo.getLocalBounds().toFloat()).getCentre();

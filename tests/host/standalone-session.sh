@@ -26,7 +26,7 @@ if [ "${1:-}" = "--inside" ]; then
   }
 
   # The probe builds a processor, which makes a settings folder: not in the program's home.
-  HOME="$work/probe-home" XDG_CONFIG_HOME="$work/probe-home/.config" "$probe" where close etiquetteLogo > "$work/where" \
+  HOME="$work/probe-home" XDG_CONFIG_HOME="$work/probe-home/.config" "$probe" where close etiquetteLogo barTheme barProject projet:champNom projet:saveAs > "$work/where" \
     || fail "the probe could not place the controls"
 
   where() { awk -v n="$1" '$1 == n { print $2, $3 }' "$work/where"; }
@@ -95,6 +95,29 @@ if [ "${1:-}" = "--inside" ]; then
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   [ "$X" -eq $((before_x + 120)) ] && [ "$Y" -eq $((before_y + 80)) ] \
     || fail "dragging the top bar by 120, 80 moved the window from $before_x, $before_y to $X, $Y"
+
+  # The theme switch: the LIGHT plate is the brighter one.
+  plate_brightness() { convert "$1" -crop 400x200+500+300 +repage -colorspace Gray -format '%[fx:mean]' info:; }
+  dark=$(plate_brightness "$work/start.png")
+  click barTheme
+  sleep 0.5
+  import -window "$wid" "$work/light.png" || fail "no screenshot after the theme switch"
+  light=$(plate_brightness "$work/light.png")
+  awk -v d="$dark" -v l="$light" 'BEGIN { exit !(l > d + 0.05) }' \
+    || fail "the theme switch did not lighten the plate (brightness $dark, then $light)"
+  if [ -n "$shots" ]; then cp "$work/light.png" "$shots/standalone-light.png"; fi
+
+  # The project panel: open it, name a preset, SAVE AS, close it again.
+  preset="$XDG_CONFIG_HOME/Brevane Audio/ZANTO/Presets/E2E Session.xml"
+  click barProject
+  click projet:champNom
+  xdotool key ctrl+a
+  xdotool type --delay 20 "E2E Session"
+  sleep 0.2
+  if [ -n "$shots" ]; then import -window "$wid" "$shots/standalone-project.png"; fi
+  click projet:saveAs
+  click barProject
+  [ -f "$preset" ] || fail "saving from the project panel left no preset file \"E2E Session.xml\""
 
   click close
   wait_exit "its close control was clicked"
