@@ -316,6 +316,37 @@ bool ZantoAudioProcessor::isKnobUnused (int knob) const
     }
 }
 
+int ZantoAudioProcessor::getKnobParamSlot (int knob) const
+{
+    if (! knobAtMost (knob, 7))
+        return -1;
+
+    const auto pos = panelPosition (*this);
+
+    switch (pos.kind)
+    {
+        case EncoderPage::transpositions:
+        case EncoderPage::arpeggiator:
+            return -1;
+        case EncoderPage::outputs:
+            if (knob > 5)
+                return -1;
+            break;
+        case EncoderPage::assignments:
+            if (assignIndex (pos.mode, knob) < 0)
+                return -1;
+            break;
+        case EncoderPage::sound:
+        default:
+            if (isUnusedMachineKnob (pos.page, knob, mixer.chains[(size_t) pos.track].machineIndex.load()))
+                return -1;
+            break;
+    }
+
+    // The outputs have no slot: their identifiers give -1 here.
+    return getParamSlot (getKnobParamId (knob));
+}
+
 bool ZantoAudioProcessor::isKnobStepped (int knob) const
 {
     const auto pos = panelPosition (*this);

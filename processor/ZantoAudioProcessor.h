@@ -531,6 +531,7 @@ public:
     void toggleArp();
 
     juce::String getKnobParamId (int knob) const;
+    int getKnobParamSlot (int knob) const;              // 0..426, -1 where the knob has no lockable slot
     juce::String getKnobLabel (int knob) const;
     bool isKnobUnused (int knob) const;
     bool isKnobStepped (int knob) const;

@@ -611,4 +611,50 @@ TEST (KnobFacade, ReloadedBanksReachADrumTrackThroughTheTimer)
     EXPECT_TRUE (p.isTrackBankMissing (0));
 }
 
+
+//==============================================================================
+// The lockable slot under each knob: the track's page slot on the sound
+// pages, the assignment slot on the ASSIGN pages, none where the knob edits
+// no lockable parameter (unused machine knobs, ARP, TRANSP, OUTPUT).
+TEST (KnobFacade, KnobSlotsAreTheLockableParametersUnderTheKnobs)
+{
+    struct Case
+    {
+        const char* what;
+        int page, mode;
+        bool arp, transp;
+        int knob, slot;
+    };
+    const int base = kTrack * kPageSlotsPerTrack;
+    const Case cases[] = {
+        { "SW-RAMP UNIL", kPageSynth, -1, false, false, 0, base + 0 },
+        { "SW-RAMP unused knob", kPageSynth, -1, false, false, 3, -1 },
+        { "SW-RAMP TUNE", kPageSynth, -1, false, false, 7, base + 7 },
+        { "AMP knob 2", kPageAmp, -1, false, false, 2, base + 8 + 2 },
+        { "LFO 3 knob 7", kPageLfo3, -1, false, false, 7, base + 48 + 7 },
+        { "knob above 7", kPageAmp, -1, false, false, 8, -1 },
+        { "negative knob", kPageAmp, -1, false, false, -1, -1 },
+        { "ARP page", kPageAmp, -1, true, false, 0, -1 },
+        { "TRANSP page", kPageAmp, -1, false, true, 1, -1 },
+        { "OUTPUT page", kPageAmp, 2, false, false, 0, -1 },
+        { "OUTPUT page knob 7", kPageAmp, 2, false, false, 7, -1 },
+        { "ASSIGN knob 0", kPageAmp, 0, false, false, 0, assignSlot (kTrack, assignIndex (0, 0)) },
+        { "ASSIGN 2 knob 5", kPageAmp, 1, false, false, 5, assignSlot (kTrack, assignIndex (1, 5)) },
+        { "ASSIGN 2 knob 7 (LPF)", kPageAmp, 1, false, false, 7, assignSlot (kTrack, assignIndex (1, 7)) },
+        { "ASSIGN 1 knob 3 (no assignment)", kPageAmp, 0, false, false, 3, -1 },
+        { "ASSIGN 1 knob 7 (no assignment)", kPageAmp, 0, false, false, 7, -1 },
+    };
+
+    KnobRig k;
+    k.machine (0);
+    for (const auto& c : cases)
+    {
+        k.show (c.page, c.mode, c.arp, c.transp);
+        EXPECT_EQ (k.p().getKnobParamSlot (c.knob), c.slot) << c.what;
+        if (c.slot >= 0)
+        {
+            EXPECT_EQ (k.p().getParamSlot (k.p().getKnobParamId (c.knob)), c.slot) << c.what;
+        }
+    }
+}
 } // namespace zanto::test
