@@ -137,6 +137,15 @@ TEST (StandaloneWindow, IsTitleLessAndItsEditorShowsTheWindowControls)
     EXPECT_FLOAT_EQ (e.echelleBarre, 1412.0f / 1538.0f) << "the bar leaves room for the window controls";
     EXPECT_EQ (e.getBounds(), w.getLocalBounds());
     EXPECT_EQ (compteSlotsRemplis(), 3);
+
+    // Resized, the window stays exactly its editor, in the editor's proportions.
+    w.setBoundsConstrained ({ 10, 10, 1000, 700 });
+    EXPECT_EQ (e.getBounds(), w.getLocalBounds());
+    EXPECT_NEAR ((double) w.getWidth() / w.getHeight(), 1412.0 / 738.0, 0.01);
+    // And the editor's own corner resizer drags the window along.
+    e.setSize (1100, 575);
+    EXPECT_EQ (w.getWidth(), 1100);
+    EXPECT_EQ (w.getHeight(), 575);
 }
 
 TEST (StandaloneWindow, EveryHookGoesWithTheWindow)
