@@ -30,6 +30,20 @@ inline float flushTiny (float x) noexcept
     return std::abs (x) < kTinyState ? 0.0f : x;
 }
 
+/** std::round (halves away from zero) without the library call, exact for
+    every float: beyond 2^23 (and for NaN and infinities) x is already whole. */
+inline float roundHalfAway (float x) noexcept
+{
+    if (! (std::abs (x) < 8388608.0f))
+        return x;
+
+    // Selects rather than branches: the halves fall as the signal does.
+    const auto whole = static_cast<float> (static_cast<int> (x)); // truncated, exact
+    const float rest = x - whole;                                  // exact too
+    const float away = std::abs (rest) >= 0.5f ? 1.0f : 0.0f;
+    return std::copysign (whole + std::copysign (away, x), x);
+}
+
 /** The knob time curve shared by glide and the envelopes: 0.5 ms at 0 up to
     10 s at 127, the same ratio for every knob step. */
 inline float knobTimeSeconds (float v) noexcept

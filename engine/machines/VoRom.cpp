@@ -258,7 +258,7 @@ void VoRom::renderTable (float* out, int n, const Block& b) noexcept
         // TABL's own GRIT: the coarse table, quantised and smoothed, blended in.
         if (grit)
         {
-            const float q = std::round (lowSum * b.voiceGain * b.gritLevels) / b.gritLevels;
+            const float q = roundHalfAway (lowSum * b.voiceGain * b.gritLevels) / b.gritLevels;
             gritLowpassState += (q - gritLowpassState) * b.gritLowpass;
             s = (1.0f - b.gritMix) * s + b.gritMix * gritLowpassState;
         }

@@ -17,6 +17,7 @@ namespace
 constexpr double kFormantDivisor = 8.64;  // Q 4.32
 constexpr double kVocoderDivisor = 11.52; // Q 5.76
 constexpr float kLowNoteHz = 207.6f;      // notes below it get a level boost in CHOR and ROBO
+constexpr int kChunk = 32;                // samples whose band outputs are summed together
 } // namespace
 
 void VoRom::prepareBanks()
@@ -85,39 +86,50 @@ void VoRom::renderFormantBank (float* out, int n, const Block& b, bool robot) no
     const float outputGain = lowNoteGain * (robot ? 0.62f : 0.72f);
     float position = smoothedVowel;
 
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += kChunk)
     {
-        position += (b.vowelTarget - position) * b.smoothing;
+        const int length = std::min (kChunk, n - start);
+        alignas (16) float weighted[kChunk][kFormantBands];
 
-        float source = 0.0f;
-
-        for (int v = 0; v < b.voices; ++v)
+        for (int j = 0; j < length; ++j)
         {
-            const float p = phases[v];
-            const float dt = b.increments[v];
+            position += (b.vowelTarget - position) * b.smoothing;
 
-            source += robot ? pulseWave (p, dt, 0.4f) + 0.6f * sawWave (p, dt)
-                            : sawWave (p, dt);
+            float source = 0.0f;
 
-            phases[v] = advanceVoicePhase (p, dt);
+            for (int v = 0; v < b.voices; ++v)
+            {
+                const float p = phases[v];
+                const float dt = b.increments[v];
+
+                source += robot ? pulseWave (p, dt, 0.4f) + 0.6f * sawWave (p, dt)
+                                : sawWave (p, dt);
+
+                phases[v] = advanceVoicePhase (p, dt);
+            }
+
+            // The bands side by side.
+            const float x = source * b.voiceGain;
+            float* y = weighted[j];
+            formantStates.process (formantCoefficients, x, y);
+
+            for (int u = 0; u < kFormantBands; ++u)
+            {
+                formantGains[u] += (targets[u] - formantGains[u]) * b.smoothing;
+                y[u] *= formantGains[u];
+            }
         }
 
-        // The bands side by side, then their sum in band order.
-        const float x = source * b.voiceGain;
-        alignas (16) float y[kFormantBands];
-        formantStates.process (formantCoefficients, x, y);
-
-        for (int u = 0; u < kFormantBands; ++u)
+        // Each sample's sum in band order: a chain of adds per sample, but
+        // the samples' chains are independent, so they overlap here.
+        for (int j = 0; j < length; ++j)
         {
-            formantGains[u] += (targets[u] - formantGains[u]) * b.smoothing;
-            y[u] *= formantGains[u];
+            float sum = 0.0f;
+            for (int u = 0; u < kFormantBands; ++u)
+                sum += weighted[j][u];
+
+            out[start + j] += finishSample (sum * outputGain, b);
         }
-
-        float sum = 0.0f;
-        for (int u = 0; u < kFormantBands; ++u)
-            sum += y[u];
-
-        out[i] += finishSample (sum * outputGain, b);
     }
 
     smoothedVowel = position;
@@ -143,49 +155,62 @@ void VoRom::renderVocoder (float* out, int n, const Block& b) noexcept
 
     float position = smoothedVowel;
 
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += kChunk)
     {
-        position += (b.vowelTarget - position) * b.smoothing;
+        const int length = std::min (kChunk, n - start);
+        alignas (16) float weighted[kChunk][kVocoderBands];
 
-        float carrier = 0.0f;
-
-        for (int v = 0; v < b.voices; ++v)
+        for (int j = 0; j < length; ++j)
         {
-            const float i1 = b.increments[v], i2 = increments2[v], i3 = increments3[v];
-            carrier += sawWave (phases[v], i1) + 0.7f * sawWave (phases2[v], i2) + 0.5f * sawWave (phases3[v], i3);
-            phases[v] = advanceVoicePhase (phases[v], i1);
-            phases2[v] = advanceVoicePhase (phases2[v], i2);
-            phases3[v] = advanceVoicePhase (phases3[v], i3);
+            const int i = start + j;
+            position += (b.vowelTarget - position) * b.smoothing;
+
+            float carrier = 0.0f;
+
+            for (int v = 0; v < b.voices; ++v)
+            {
+                const float i1 = b.increments[v], i2 = increments2[v], i3 = increments3[v];
+                carrier += sawWave (phases[v], i1) + 0.7f * sawWave (phases2[v], i2) + 0.5f * sawWave (phases3[v], i3);
+                phases[v] = advanceVoicePhase (phases[v], i1);
+                phases2[v] = advanceVoicePhase (phases2[v], i2);
+                phases3[v] = advanceVoicePhase (phases3[v], i3);
+            }
+
+            carrier *= b.voiceGain;
+
+            // Without an input the analysis rows see silence and the envelopes
+            // decay; a right channel alone is used as it is.
+            float modulator = 0.0f;
+            if (left != nullptr)
+                modulator = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
+            else if (right != nullptr)
+                modulator = right[i];
+
+            // The bands side by side.
+            alignas (16) float a[kVocoderBands];
+            float* y = weighted[j];
+            analysis1.process (analysisCoefficients, modulator, a);
+            analysis2.processEach (analysisCoefficients, a, a);
+            synthesis1.process (synthesisCoefficients, carrier, y);
+            synthesis2.processEach (synthesisCoefficients, y, y);
+
+            for (int band = 0; band < kVocoderBands; ++band)
+            {
+                bandEnvelopes[band] += (std::abs (a[band]) - bandEnvelopes[band]) * follow;
+                y[band] *= bandEnvelopes[band];
+            }
         }
 
-        carrier *= b.voiceGain;
-
-        // Without an input the analysis rows see silence and the envelopes
-        // decay; a right channel alone is used as it is.
-        float modulator = 0.0f;
-        if (left != nullptr)
-            modulator = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
-        else if (right != nullptr)
-            modulator = right[i];
-
-        // The bands side by side, then their sum in band order.
-        alignas (16) float a[kVocoderBands], y[kVocoderBands];
-        analysis1.process (analysisCoefficients, modulator, a);
-        analysis2.processEach (analysisCoefficients, a, a);
-        synthesis1.process (synthesisCoefficients, carrier, y);
-        synthesis2.processEach (synthesisCoefficients, y, y);
-
-        for (int band = 0; band < kVocoderBands; ++band)
+        // Each sample's sum in band order: a chain of adds per sample, but
+        // the samples' chains are independent, so they overlap here.
+        for (int j = 0; j < length; ++j)
         {
-            bandEnvelopes[band] += (std::abs (a[band]) - bandEnvelopes[band]) * follow;
-            y[band] *= bandEnvelopes[band];
+            float sum = 0.0f;
+            for (int band = 0; band < kVocoderBands; ++band)
+                sum += weighted[j][band];
+
+            out[start + j] += finishSample (sum * 8.0f, b);
         }
-
-        float sum = 0.0f;
-        for (int band = 0; band < kVocoderBands; ++band)
-            sum += y[band];
-
-        out[i] += finishSample (sum * 8.0f, b);
     }
 
     smoothedVowel = position;

@@ -95,7 +95,7 @@ inline float VoRom::finishSample (float s, const Block& b) noexcept
         if (gritHoldPhase >= 1.0f)
         {
             gritHoldPhase -= 1.0f;
-            gritHoldValue = std::round (s * b.gritLevels) / b.gritLevels;
+            gritHoldValue = roundHalfAway (s * b.gritLevels) / b.gritLevels;
         }
 
         s = gritHoldValue;

@@ -4,6 +4,7 @@
 
 #include "engine/PeakEq.h"
 #include "engine/RateReducer.h"
+#include "engine/StageMath.h"
 #include "engine/TrackDelay.h"
 #include "engine/TrackFilter.h"
 #include "support/Analysis.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 using namespace zanto;
@@ -369,6 +371,25 @@ TEST (PeakEq, SilenceSettlesToExactZerosWithoutDenormals)
     EXPECT_EQ (y, 0.0f);
     EXPECT_EQ (eq.s1, 0.0f);
     EXPECT_EQ (eq.s2, 0.0f);
+}
+
+//==============================================================================
+TEST (StageMath, RoundHalfAwayMatchesTheLibraryRoundForEveryKindOfValue)
+{
+    std::vector<float> values = { 0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -2.5f, 0.49999997f, -0.49999997f,
+                                  8388607.5f, -8388607.5f, 8388608.0f, 1.0e9f, -1.0e30f,
+                                  std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                  std::numeric_limits<float>::denorm_min() };
+    for (int i = -40000; i <= 40000; ++i)
+        values.push_back ((float) i * 0.0625f + (float) (i % 7) * 1.0e-3f);
+
+    for (const float x : values)
+    {
+        const float expected = std::round (x), actual = roundHalfAway (x);
+        EXPECT_TRUE (actual == expected && std::signbit (actual) == std::signbit (expected)) << x;
+    }
+
+    EXPECT_TRUE (std::isnan (roundHalfAway (std::numeric_limits<float>::quiet_NaN())));
 }
 
 //==============================================================================
