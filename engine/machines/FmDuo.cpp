@@ -6,6 +6,10 @@
 
 namespace zanto
 {
+namespace
+{
+constexpr int kChunk = 64; // 4x samples whose sines are taken together
+}
 
 void FmDuo::prepare (double sampleRate, int maxBlockSize)
 {
@@ -82,6 +86,19 @@ void FmDuo::renderOversampled (float* up, int numSamples) noexcept
     operator2SelfModulation.setTarget (std::max (0.0f, (volume2 - 64.0f) / 63.0f), m);
     envelope1.setUpFromKnob (knobValues[2], m);
 
+    const bool smallSteps = fmSmallSteps (carrierIncrement.value, target.carrier)
+                         && fmSmallSteps (operator1Increment.value, target.operator1)
+                         && fmSmallSteps (operator2Increment.value, target.operator2);
+
+    if (smallSteps)
+        renderChunks<true> (up, numSamples);
+    else
+        renderChunks<false> (up, numSamples);
+}
+
+template <bool smallSteps>
+void FmDuo::renderChunks (float* up, int numSamples) noexcept
+{
     // Locals, so the stores into the up-sampled buffer cannot alias the
     // state and everything stays in registers.
     FmOperator op1 = operator1, op2 = operator2;
@@ -91,11 +108,43 @@ void FmDuo::renderOversampled (float* up, int numSamples) noexcept
            selfModulation2 = operator2SelfModulation;
     float phase = carrierPhase;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Operator 1 feeds back into its own sine, so it steps sample by sample;
+    // operator 2's and the carrier's sines depend on nothing from the sample
+    // before, so a chunk of them is taken together after the recurrences.
+    for (int start = 0; start < numSamples; start += kChunk)
     {
-        const float y1 = op1.step (inc1.next(), env1.next(), feedback1.next(), 0.0f);
-        const float y2 = op2.step (inc2.next(), level2.next(), 0.0f, selfModulation2.next());
-        up[i] = fmCarrier (phase, carrierInc.next(), index.next() * (y1 + y2));
+        const int length = std::min (kChunk, numSamples - start);
+        alignas (16) float y1[kChunk], phases2[kChunk], y2[kChunk], selfModulations[kChunk];
+        alignas (16) float carrierPhases[kChunk], indexes[kChunk], arguments[kChunk];
+
+        for (int i = 0; i < length; ++i)
+        {
+            y1[i] = op1.template stepFed<smallSteps> (inc1.next(), env1.next(), feedback1.next());
+
+            const float increment2 = inc2.next();
+            y2[i] = level2.next();
+            selfModulations[i] = selfModulation2.next();
+            phases2[i] = op2.phase;
+            op2.phase = fmAdvance<smallSteps> (op2.phase, increment2);
+
+            const float increment = carrierInc.next();
+            indexes[i] = index.next();
+            carrierPhases[i] = phase;
+            phase = fmAdvance<smallSteps> (phase, increment);
+        }
+
+        fmSines (phases2, arguments, length);
+        for (int i = 0; i < length; ++i)
+            y2[i] *= arguments[i];
+        op2.takeSelfModulated (y2, selfModulations, length);
+
+        for (int i = 0; i < length; ++i)
+            arguments[i] = carrierPhases[i] + indexes[i] * (y1[i] + y2[i]);
+
+        float* chunkOut = up + start;
+        fmSines (arguments, chunkOut, length);
+        for (int i = 0; i < length; ++i)
+            chunkOut[i] *= 0.5f;
     }
 
     operator1 = op1;

@@ -39,6 +39,8 @@ private:
 
     Increments targetIncrements() const noexcept;
     void renderOversampled (float* up, int numSamples) noexcept;
+    template <bool smallSteps>
+    void renderChunks (float* up, int numSamples) noexcept;
 
     FmOperator operator1, operator2;
     float carrierPhase = 0.0f;

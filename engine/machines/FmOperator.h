@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace zanto
 {
@@ -12,17 +14,88 @@ namespace zanto
     body. Plain structs without allocation, used only from the audio thread
     once the machine is prepared. */
 
-/** sin (2 pi x) for a phase in cycles. */
+/** sin (x) for a float x, as the library's sinf gives it (within one unit
+    in the last place, and correctly rounded where the two differ), without
+    the call and without branches, so a loop of it vectorises.
+
+    x is reduced by multiples of pi in double precision, the rest (within
+    +-pi / 2) goes through the sine's Taylor polynomial to degree 15 (7e-10
+    at the ends), the parity of the multiple gives the sign, and the double
+    result is rounded once to float. Exact reduction needs |x| < 1e6; beyond
+    that (and for NaN or infinities, which nothing here produces) see
+    fmSineNeedsLibrary. */
+inline float fmSineRadians (float x) noexcept
+{
+    constexpr double kShifter = 6755399441055744.0;      // 1.5 * 2^52: adding it rounds to an integer
+    constexpr double kOneOverPi = 0.31830988618379067;
+    constexpr double kPiHigh = 3.1415926534682512;       // pi in 33 bits: k times it is exact
+    constexpr double kPiLow = 1.2154201013012384e-10;    // the rest of pi
+
+    const double d = x;
+    const double shifted = d * kOneOverPi + kShifter;
+    const double k = shifted - kShifter;
+    const double y = (d - k * kPiHigh) - k * kPiLow;
+    const double z = y * y;
+    const double sine = y + y * z * (-1.0 / 6.0 + z * (1.0 / 120.0 + z * (-1.0 / 5040.0 + z * (1.0 / 362880.0
+                          + z * (-1.0 / 39916800.0 + z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0)))))));
+
+    // The lowest bit of the shifted value is k's parity: an odd k flips the sign.
+    std::uint64_t parity, bits;
+    std::memcpy (&parity, &shifted, sizeof (parity));
+    std::memcpy (&bits, &sine, sizeof (bits));
+    bits ^= (parity & 1) << 63;
+
+    double result;
+    std::memcpy (&result, &bits, sizeof (result));
+    return static_cast<float> (result);
+}
+
+/** True where fmSineRadians cannot reduce x exactly (|x| of 1e6 or more,
+    NaN, infinities): the library's sinf is asked instead. */
+inline bool fmSineNeedsLibrary (float x) noexcept
+{
+    return ! (std::abs (x) < 1.0e6f);
+}
+
+/** sin (2 pi x) for a phase in cycles: the product in single precision, as
+    the library sine was always given it. */
 inline float fmSine (float cycles) noexcept
 {
-    return std::sin (6.283185307f * cycles);
+    const float radians = 6.283185307f * cycles;
+    return fmSineNeedsLibrary (radians) ? std::sin (radians) : fmSineRadians (radians);
 }
+
+/** fmSine of n phases into out (not the same array), in a loop without a
+    carried value that runs several samples per instruction; on processors
+    with AVX2 a wider copy of the loop is chosen when the program loads. */
+void fmSines (const float* __restrict cycles, float* __restrict out, int n) noexcept;
 
 /** Fractional part of a phase that is 0 or more (increments never go
     negative, see fmSafeFrequency), so truncation is the floor. */
 inline float fmWrap (float phase) noexcept
 {
     return phase - static_cast<float> (static_cast<int> (phase));
+}
+
+/** fmWrap (phase + increment) when both are known to lie within -0.5..1
+    and -0.5..0.5 (smallSteps, checked once per block): the sum is then
+    below 1.5, so one compare does what the truncation did, with the same
+    result and a much shorter chain from sample to sample. */
+template <bool smallSteps>
+inline float fmAdvance (float phase, float increment) noexcept
+{
+    const float p = phase + increment;
+
+    if constexpr (smallSteps)
+        return p >= 1.0f ? p - 1.0f : p;
+    else
+        return fmWrap (p);
+}
+
+/** True when a ramp's increments stay within -0.5..0.5 over its block. */
+inline bool fmSmallSteps (float start, float target) noexcept
+{
+    return std::abs (start) < 0.5f && std::abs (target) < 0.5f;
 }
 
 /** A note frequency that can be turned into phase increments: NaN, negative
@@ -43,16 +116,33 @@ struct FmOperator
     float output = 0.0f;         // last sample
     float previousOutput = 0.0f; // the sample before
 
-    /** One 4x sample with feedback 0..1 and self-modulation 0..1.
+    /** One 4x sample with feedback 0..1.
 
         Feedback fades from the mean of the last two outputs (which keeps
         moderate feedback from ringing at half the rate) to the last output
-        alone as it goes from 0.75 to 1, for a harder edge at the top. */
-    float step (float increment, float level, float feedback, float selfModulation) noexcept
+        alone as it goes from 0.75 to 1, for a harder edge at the top.
+
+        The output feeds the sine's own argument, a loop that can magnify a
+        difference of one unit in the last place until it is heard, so this
+        step keeps the library's sine: the sound stays the one it always was. */
+    template <bool smallSteps = false>
+    float stepFed (float increment, float level, float feedback) noexcept
     {
         const float g = feedback > 0.75f ? (feedback - 0.75f) * 4.0f : 0.0f;
         const float fed = (1.0f - g) * (output + previousOutput) * 0.5f + g * output;
-        float s = fmSine (phase + feedback * 0.5f * fed) * level;
+        const float s = std::sin (6.283185307f * (phase + feedback * 0.5f * fed)) * level;
+
+        previousOutput = output;
+        output = s;
+        phase = fmAdvance<smallSteps> (phase, increment);
+        return s;
+    }
+
+    /** One 4x sample with self-modulation 0..1: the output scales the next
+        one (a loop that shrinks any difference, so the fast sine serves). */
+    float stepSelfModulated (float increment, float level, float selfModulation) noexcept
+    {
+        float s = fmSine (phase) * level;
 
         // The division depends on the ramp alone, so it stays off the
         // sample-to-sample chain through the output.
@@ -73,6 +163,38 @@ struct FmOperator
         output = s;
         phase = fmWrap (phase + increment);
         return s;
+    }
+
+    /** Finishes n self-modulated steps whose sines (times their levels) were
+        taken together in s: each is scaled by the output before it, in
+        order, and s then holds the outputs. */
+    void takeSelfModulated (float* s, const float* selfModulation, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float u = selfModulation[i];
+            if (u > 0.0f)
+                s[i] *= (u * output + 1.0f) * (1.0f / (u + 1.0f));
+
+            previousOutput = output;
+            output = s[i];
+        }
+    }
+
+    /** Records the outputs of n steps taken elsewhere (a chunk of sines
+        worked out together), so the next step sees the last two. */
+    void takeOutputs (const float* outputs, int n) noexcept
+    {
+        if (n >= 2)
+        {
+            previousOutput = outputs[n - 2];
+            output = outputs[n - 1];
+        }
+        else if (n == 1)
+        {
+            previousOutput = output;
+            output = outputs[0];
+        }
     }
 
     void clear() noexcept { *this = FmOperator(); }

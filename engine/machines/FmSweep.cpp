@@ -10,6 +10,7 @@ namespace
 {
 constexpr float kSweepRange = 8.0f;      // the sweep adds up to 8 times the carrier frequency
 constexpr float kCarrierIndex = 1.5f;    // fixed modulation index
+constexpr int kChunk = 64;               // 4x samples whose sines are taken together
 
 /** Time constant of the sweep and of the boost for a knob read as 0..1:
     0.4 s at 0 down to 0.02 s at 1. The base is the single-precision value
@@ -95,6 +96,20 @@ void FmSweep::renderOversampled (float* up, int numSamples) noexcept
     levelBoost.setDecay (sweepTimeConstant (unitKnob (knobValues[3])));
     envelope2.setUpFromKnob (knobValues[5], m);
 
+    // Operator 1 steps by the carrier increment times up to 15.9 + 8.
+    const float target = targetCarrierIncrement();
+    const bool smallSteps = fmSmallSteps (carrierIncrement.value * 24.0f, target * 24.0f)
+                         && fmSmallSteps (carrierIncrement.value * 16.0f, target * 16.0f);
+
+    if (smallSteps)
+        renderChunks<true> (up, numSamples);
+    else
+        renderChunks<false> (up, numSamples);
+}
+
+template <bool smallSteps>
+void FmSweep::renderChunks (float* up, int numSamples) noexcept
+{
     // Locals, so the stores into the up-sampled buffer cannot alias the
     // state and everything stays in registers.
     FmOperator op1 = operator1, op2 = operator2;
@@ -103,19 +118,45 @@ void FmSweep::renderOversampled (float* up, int numSamples) noexcept
     FmRamp level1 = operator1Level, selfModulation1 = operator1SelfModulation, feedback2 = operator2Feedback;
     float phase = carrierPhase;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Operator 2 feeds back into its own sine, so it steps sample by sample;
+    // operator 1's and the carrier's sines depend on nothing from the sample
+    // before, so a chunk of them is taken together after the recurrences.
+    for (int start = 0; start < numSamples; start += kChunk)
     {
-        const float r1 = ratio1.next();
-        const float sweepLevel = sweep.next();
-        const float boostLevel = boost.next();
-        const float increment = carrierInc.next();
-        const float l1 = juce::jlimit (0.0f, 1.0f, boostLevel + level1.next());
-        const float y1 = op1.step (increment * (r1 + kSweepRange * sweepLevel), l1, 0.0f, selfModulation1.next());
+        const int length = std::min (kChunk, numSamples - start);
+        alignas (16) float phases1[kChunk], y1[kChunk], selfModulations[kChunk], y2[kChunk];
+        alignas (16) float carrierPhases[kChunk], arguments[kChunk];
 
-        const float l2 = env2.next();
-        const float y2 = op2.step (increment * ratio2.next(), l2, feedback2.next(), 0.0f);
+        for (int i = 0; i < length; ++i)
+        {
+            const float r1 = ratio1.next();
+            const float sweepLevel = sweep.next();
+            const float boostLevel = boost.next();
+            const float increment = carrierInc.next();
+            y1[i] = juce::jlimit (0.0f, 1.0f, boostLevel + level1.next());
+            selfModulations[i] = selfModulation1.next();
+            phases1[i] = op1.phase;
+            op1.phase = fmAdvance<smallSteps> (op1.phase, increment * (r1 + kSweepRange * sweepLevel));
 
-        up[i] = fmCarrier (phase, increment, kCarrierIndex * (y1 + y2));
+            const float l2 = env2.next();
+            y2[i] = op2.template stepFed<smallSteps> (increment * ratio2.next(), l2, feedback2.next());
+
+            carrierPhases[i] = phase;
+            phase = fmAdvance<smallSteps> (phase, increment);
+        }
+
+        fmSines (phases1, arguments, length);
+        for (int i = 0; i < length; ++i)
+            y1[i] *= arguments[i];
+        op1.takeSelfModulated (y1, selfModulations, length);
+
+        for (int i = 0; i < length; ++i)
+            arguments[i] = carrierPhases[i] + kCarrierIndex * (y1[i] + y2[i]);
+
+        float* chunkOut = up + start;
+        fmSines (arguments, chunkOut, length);
+        for (int i = 0; i < length; ++i)
+            chunkOut[i] *= 0.5f;
     }
 
     operator1 = op1;

@@ -37,6 +37,8 @@ public:
 private:
     float targetCarrierIncrement() const noexcept;
     void renderOversampled (float* up, int numSamples) noexcept;
+    template <bool smallSteps>
+    void renderChunks (float* up, int numSamples) noexcept;
 
     FmOperator operator1, operator2;
     float carrierPhase = 0.0f;

@@ -11,6 +11,8 @@ namespace
 // Operator k reads its ratio from knob 2k and its envelope from knob 2k + 1.
 constexpr int ratioKnob (int op) { return 2 * op; }
 constexpr int envelopeKnob (int op) { return 2 * op + 1; }
+
+constexpr int kChunk = 64; // 4x samples whose sines are taken together
 } // namespace
 
 void FmTrio::prepare (double sampleRate, int maxBlockSize)
@@ -93,31 +95,79 @@ void FmTrio::renderOversampled (float* up, int numSamples) noexcept
         envelopes[op].setUpFromKnob (knobValues[envelopeKnob (op)], m);
     }
 
+    const bool smallSteps = fmSmallSteps (carrierIncrement.value, target.carrier)
+                         && fmSmallSteps (operatorIncrements[0].value, target.operators[0])
+                         && fmSmallSteps (operatorIncrements[1].value, target.operators[1])
+                         && fmSmallSteps (operatorIncrements[2].value, target.operators[2]);
+
+    if (smallSteps)
+        renderChunks<true> (up, numSamples);
+    else
+        renderChunks<false> (up, numSamples);
+}
+
+template <bool smallSteps>
+void FmTrio::renderChunks (float* up, int numSamples) noexcept
+{
     // Locals, so the stores into the up-sampled buffer cannot alias the
     // state and everything stays in registers.
-    FmOperator op1 = operators[0], op2 = operators[1], op3 = operators[2];
-    FmEnvelope env1 = envelopes[0], env2 = envelopes[1], env3 = envelopes[2];
-    FmRamp inc1 = operatorIncrements[0], inc2 = operatorIncrements[1], inc3 = operatorIncrements[2];
+    FmOperator op[kNumOperators] = { operators[0], operators[1], operators[2] };
+    FmEnvelope env[kNumOperators] = { envelopes[0], envelopes[1], envelopes[2] };
+    FmRamp inc[kNumOperators] = { operatorIncrements[0], operatorIncrements[1], operatorIncrements[2] };
     FmRamp carrierInc = carrierIncrement, index = modulationIndex;
     float phase = carrierPhase;
 
-    for (int i = 0; i < numSamples; ++i)
+    // No operator feeds back, so the sines do not depend on each other from
+    // sample to sample: a chunk's phases and levels are worked out first (the
+    // short recurrences), then its sines in loops without a carried value,
+    // which run several samples per instruction.
+    for (int start = 0; start < numSamples; start += kChunk)
     {
-        const float y1 = op1.step (inc1.next(), env1.next());
-        const float y2 = op2.step (inc2.next(), env2.next());
-        const float y3 = op3.step (inc3.next(), env3.next());
-        up[i] = fmCarrier (phase, carrierInc.next(), index.next() * (y1 + y2 + y3));
+        const int length = std::min (kChunk, numSamples - start);
+        alignas (16) float phases[kNumOperators][kChunk], levels[kNumOperators][kChunk];
+        alignas (16) float carrierPhases[kChunk], indexes[kChunk], outputs[kNumOperators][kChunk];
+        alignas (16) float arguments[kChunk];
+
+        for (int i = 0; i < length; ++i)
+        {
+            for (int k = 0; k < kNumOperators; ++k)
+            {
+                const float increment = inc[k].next();
+                levels[k][i] = env[k].next();
+                phases[k][i] = op[k].phase;
+                op[k].phase = fmAdvance<smallSteps> (op[k].phase, increment);
+            }
+
+            const float increment = carrierInc.next();
+            indexes[i] = index.next();
+            carrierPhases[i] = phase;
+            phase = fmAdvance<smallSteps> (phase, increment);
+        }
+
+        for (int k = 0; k < kNumOperators; ++k)
+        {
+            fmSines (phases[k], outputs[k], length);
+            for (int i = 0; i < length; ++i)
+                outputs[k][i] *= levels[k][i];
+            op[k].takeOutputs (outputs[k], length);
+        }
+
+        for (int i = 0; i < length; ++i)
+            arguments[i] = carrierPhases[i] + indexes[i] * (outputs[0][i] + outputs[1][i] + outputs[2][i]);
+
+        float* chunkOut = up + start;
+        fmSines (arguments, chunkOut, length);
+        for (int i = 0; i < length; ++i)
+            chunkOut[i] *= 0.5f;
     }
 
-    operators[0] = op1;
-    operators[1] = op2;
-    operators[2] = op3;
-    envelopes[0] = env1;
-    envelopes[1] = env2;
-    envelopes[2] = env3;
-    operatorIncrements[0] = inc1;
-    operatorIncrements[1] = inc2;
-    operatorIncrements[2] = inc3;
+    for (int k = 0; k < kNumOperators; ++k)
+    {
+        operators[k] = op[k];
+        envelopes[k] = env[k];
+        operatorIncrements[k] = inc[k];
+    }
+
     carrierIncrement = carrierInc;
     modulationIndex = index;
     carrierPhase = phase;

@@ -42,6 +42,8 @@ private:
 
     Increments targetIncrements() const noexcept;
     void renderOversampled (float* up, int numSamples) noexcept;
+    template <bool smallSteps>
+    void renderChunks (float* up, int numSamples) noexcept;
 
     FmOperator operators[kNumOperators];
     FmEnvelope envelopes[kNumOperators];

@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <complex>
 #include <memory>
 #include <string>
@@ -152,6 +155,44 @@ double distortionAndNoiseDb (const std::vector<float>& x, double f0)
 } // namespace
 
 //==============================================================================
+TEST (FmMachines, TheOperatorSineIsTheLibrarySineWithinOneUnitInTheLastPlace)
+{
+    // Every argument an FM body can form (phase plus index 12 times three
+    // full-level operators, and more), dense near 0 and across the range.
+    const auto ulpsApart = [] (float a, float b)
+    {
+        std::int32_t ia, ib;
+        std::memcpy (&ia, &a, sizeof (ia));
+        std::memcpy (&ib, &b, sizeof (ib));
+        if (ia < 0) ia = std::numeric_limits<std::int32_t>::min() - ia;
+        if (ib < 0) ib = std::numeric_limits<std::int32_t>::min() - ib;
+        return std::abs ((std::int64_t) ia - (std::int64_t) ib);
+    };
+
+    std::int64_t worst = 0;
+    int libraryRoundsCorrectly = 0, oursRoundsCorrectly = 0;
+
+    for (int i = -2000000; i <= 2000000; ++i)
+    {
+        for (const float x : { (float) i * 1.5e-4f, (float) i * 1.0e-7f })
+        {
+            const float library = std::sin (x), ours = fmSineRadians (x);
+            const auto exact = (float) std::sin ((long double) x); // the true sine, rounded once
+            worst = std::max (worst, ulpsApart (library, ours));
+            libraryRoundsCorrectly += library == exact ? 1 : 0;
+            oursRoundsCorrectly += ours == exact ? 1 : 0;
+        }
+    }
+
+    // Where the two differ, ours is the correctly rounded one.
+    EXPECT_LE (worst, 1);
+    EXPECT_GE (oursRoundsCorrectly, libraryRoundsCorrectly);
+
+    // Beyond exact reduction the library answers.
+    for (const float x : { 1.0e6f, -3.0e7f, 1.0e30f })
+        EXPECT_EQ (fmSine (x / 6.283185307f), std::sin (6.283185307f * (x / 6.283185307f)));
+}
+
 TEST (FmMachines, RegistryBuildsTheFmMachines)
 {
     EXPECT_NE (dynamic_cast<FmDuo*> (machineInfo (6).create().get()), nullptr);
