@@ -8,10 +8,12 @@
 #include "editor/LcdTypeface.h"
 #include "editor/Looks.h"
 #include "engine/Motif.h"
+#include "processor/SoundFiles.h"
 #include "project_panel/ProjetZanto.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -298,6 +300,64 @@ public:
     int banqueTenue = -1;                // pattern bank held for pattern selection, -1 none
     bool vueSong = false;                // the LCD shows the song
     bool songExtra = false;              // ... on its SONG EXTRA sub-page
+    juce::uint32 heureTap = 0;           // ms counter at the last tap of tap tempo
+    float tempoTap = 0.0f;               // the running tap estimate, 0 none
+    std::array<bool, 96> appuisAppris {};   // learn slot 16 + i: its control is held
+
+    /** The EXIT reset: every LCD and key mode off, the open step closed. */
+    void reinitialiseSortie();
+
+    /** The GLOBAL menu's chosen item: MACHINE opens the chooser, ASSIGN and OUTPUT their pages. */
+    void valideChoixGlobal();
+
+    /** Entry n of the sound browser's list chosen and applied to the current track. */
+    void choisitSon (int n);
+
+    /** The current track's trigger of step s toggled (a pattern edit). */
+    void basculePasCourant (int pas);
+
+    /** The note held on the computer keyboard a step key writes, -1 none (and on the TRANSP page). */
+    int noteClavierTenue() const;
+
+    /** The chosen steps' notes moved by delta semitones, the open step auditioned. */
+    void decaleNoteOuverte (int delta);
+
+    /** A bar button drawn held (its "tenu" property) or released. */
+    static void marqueTenu (juce::Component& composant, bool tenu);
+
+    /** The project panel takes the LCD colours of the present theme. */
+    void appliqueCouleursProjet();
+
+    // appliqueControlesAppris (declared with the refresh steps): the learned
+    // panel controls' values and press and release counts, replayed each tick.
+
+    // The states other concerns keep and the presses read or set: the song
+    // view's cursor, the sound browser's list and the piano keys.
+    int colonneVue = 0, ligneVue = 0, premiereLigneVue = 0;
+    SoundCatalogue listeSons;
+    int sonChoisi = -1, premierSonVisible = 0;
+    int octaveClavier = 0;               // octave of the piano keys, -4..4
+    int derniereNoteClavier = -1;        // the piano note a step key takes, -1 none
+
+    // Commands of other concerns the presses call; each holds its place
+    // until its concern brings it (and does nothing meanwhile).
+    bool copie (GenreCible genre, int index);
+    bool efface (GenreCible genre, int index);
+    bool colle (GenreCible genre, int index);
+    void executeCommande (int id, int b);
+    void deplaceLigneVue (int delta);
+    void ligneAuCurseur (bool insere);
+    void basculeMuetLigne (int piste);
+    void metCelluleSongNormalisee (float x);
+    void ouvreNavigateurSons();
+    void deplaceSonChoisi (int delta);
+    void changeCategorieSons (int delta);
+    void gardeSon();
+    void annuleSon();
+    void entreModeSample();
+    void changePad (int delta);
+    void changeBanquePad (int delta);
+    void verrouilleOuAleaPage (bool synth, bool efface);
 
     //==========================================================================
     // Top bar: its buttons' actions, the preset list and the random commands (TopBar.cpp)

@@ -6,7 +6,6 @@
 // concern that owns the step brings its own.
 namespace zanto::ui::plaque
 {
-void PlaqueEditor::appliqueControlesAppris() {}
 void PlaqueEditor::transposeDepuisNote (int) {}
 void PlaqueEditor::auditionnePad() {}
 } // namespace zanto::ui::plaque

@@ -2,12 +2,14 @@
 // button, a popup item, a tick box and a combo box look like, sampled by
 // colour (never by text pixels), and the widget font's symbols.
 #include "editor/Looks.h"
+#include "gui/AssertionWatch.h"
 #include "gui/EditorRig.h"
 
 #include <gtest/gtest.h>
 
 using namespace zanto;
 using namespace zanto::ui;
+using zanto::test::AssertionWatch;
 using zanto::test::EditorRig;
 
 namespace
@@ -187,6 +189,12 @@ TEST (Looks, TheSymbolsOfTheBarAndMenusHaveGlyphsInTheWidgetFont)
 
 TEST (Looks, EveryComponentDropsTheEditorsLooksAtClose)
 {
+    AssertionWatch assertions;
+    {
+        EditorRig ferme;   // built and closed: no look goes while a component uses it
+    }
+    EXPECT_TRUE (assertions.collected().isEmpty()) << assertions.collected().joinIntoString ("\n");
+
     EditorRig rig;
     auto& e = *rig.editor;
     EXPECT_EQ (&e.boutonTheme.getLookAndFeel(), &e.lookOption);

@@ -1,0 +1,15 @@
+#include "editor/PlaqueEditor.h"
+
+namespace zanto::ui::plaque
+{
+// The sound browser and SAMPLE mode come with the sound commands; until then
+// KIT opens no browser and SAMPLE enters no mode.
+void PlaqueEditor::ouvreNavigateurSons() {}
+void PlaqueEditor::deplaceSonChoisi (int) {}
+void PlaqueEditor::changeCategorieSons (int) {}
+void PlaqueEditor::gardeSon() {}
+void PlaqueEditor::annuleSon() {}
+void PlaqueEditor::entreModeSample() {}
+void PlaqueEditor::changePad (int) {}
+void PlaqueEditor::changeBanquePad (int) {}
+} // namespace zanto::ui::plaque
