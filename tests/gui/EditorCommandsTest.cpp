@@ -161,7 +161,8 @@ TEST (EditorCommands, MachineMenuListsFamiliesInPanelOrderWithThePresentMachineT
     // A stored choice that names no entry plays machine 0, which is ticked.
     p.machineChoice[2].store (30);
     int tickedFree = -1;
-    for (juce::PopupMenu::MenuItemIterator it (rig.editor->menuMachines (2)); it.next();)
+    const auto menuFree = rig.editor->menuMachines (2);   // the iterator only refers to the menu
+    for (juce::PopupMenu::MenuItemIterator it (menuFree); it.next();)
         if (it.getItem().isTicked)
             tickedFree = it.getItem().itemID;
     EXPECT_EQ (tickedFree, 200);
