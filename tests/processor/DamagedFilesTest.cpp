@@ -256,4 +256,39 @@ TEST (DamagedFiles, ADamagedLearnOrShortcutsFileAtStartChangesNothingAndIsKept)
     }
 }
 
+TEST (DamagedFiles, ADamagedHostChunkChangesNothing)
+{
+    ScopedHome home;
+    ProcessorRig rig;
+    auto& p = *rig.processor;
+    fillSome (rig);
+
+    juce::MemoryBlock good;
+    p.getStateInformation (good);
+    const auto whole = juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + 8, (int) good.getSize() - 9);
+    ASSERT_TRUE (whole.startsWith ("<?xml"));
+
+    // The chunk's own frame stays whole; the text inside it is damaged.
+    const auto damages = damagesOf (whole.replace ("><", ">\n  <"), "ZANTO");
+    ASSERT_EQ (damages.size(), 6u);
+    const auto before = describe (p);
+
+    for (const auto& damage : damages)
+    {
+        SCOPED_TRACE (damage.name);
+        juce::MemoryOutputStream chunk;
+        chunk.writeInt ((int) 0x21324356);
+        chunk.writeInt ((int) damage.bytes.getSize());
+        chunk.write (damage.bytes.getData(), damage.bytes.getSize());
+        chunk.writeByte (0);
+
+        p.setStateInformation (chunk.getData(), (int) chunk.getDataSize());
+        EXPECT_EQ (describe (p), before);
+    }
+
+    // The whole chunk restores.
+    p.setStateInformation (good.getData(), (int) good.getSize());
+    EXPECT_EQ (describe (p), before);
+}
+
 } // namespace zanto::test
