@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -163,11 +164,16 @@ bool writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
     return file.replaceWithData (bytes.getData(), bytes.getSize());
 }
 
-juce::MemoryBlock contentOf (const juce::File& file)
+/** True when the file holds exactly these bytes. */
+bool holds (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     juce::MemoryBlock block;
     file.loadFileAsData (block);
-    return block;
+
+    // Compared by hand: the framework's own comparison hands memcmp a null
+    // pointer for an empty block.
+    return block.getSize() == bytes.getSize()
+        && (bytes.isEmpty() || std::memcmp (block.getData(), bytes.getData(), bytes.getSize()) == 0);
 }
 } // namespace
 
@@ -200,7 +206,7 @@ TEST (DamagedFiles, NoDamagedDocumentLoadsAndTheInstrumentStaysByteForByteAsItWa
 
             EXPECT_FALSE (kind.load (p, file));
             EXPECT_EQ (describe (p), before);
-            EXPECT_TRUE (contentOf (file) == damage.bytes);
+            EXPECT_TRUE (holds (file, damage.bytes));
         }
     }
 }
@@ -251,7 +257,7 @@ TEST (DamagedFiles, ADamagedLearnOrShortcutsFileAtStartChangesNothingAndIsKept)
             for (int i = 0; i < 3; ++i)
                 p.timerCallback();
 
-            EXPECT_TRUE (contentOf (file) == damage.bytes);
+            EXPECT_TRUE (holds (file, damage.bytes));
         }
     }
 }
