@@ -15,7 +15,7 @@ set -u
 
 if [ "${1:-}" = "--inside" ]; then
   shift
-  program=$1 probe=$2 work=$3 shots=$4
+  program=$1 probe=$2 work=$3 shots=$4 preload=$5
   : > "$work/x-started"
   pid=""
 
@@ -26,7 +26,8 @@ if [ "${1:-}" = "--inside" ]; then
   }
 
   # The probe builds a processor, which makes a settings folder: not in the program's home.
-  HOME="$work/probe-home" XDG_CONFIG_HOME="$work/probe-home/.config" "$probe" where close etiquetteLogo barTheme barProject projet:champNom projet:saveAs > "$work/where" \
+  HOME="$work/probe-home" XDG_CONFIG_HOME="$work/probe-home/.config" "$probe" where close etiquetteLogo barTheme barProject projet:champNom projet:saveAs \
+    step1 step3 step5 step9 step13 > "$work/where" \
     || fail "the probe could not place the controls"
 
   where() { awk -v n="$1" '$1 == n { print $2, $3 }' "$work/where"; }
@@ -37,7 +38,11 @@ if [ "${1:-}" = "--inside" ]; then
   settings="$XDG_CONFIG_HOME/ZANTO.settings"
 
   start_program() {
-    "$program" > "$work/program-$1.log" 2>&1 &
+    if [ -n "$preload" ]; then
+      LD_PRELOAD="$preload" "$program" > "$work/program-$1.log" 2>&1 &
+    else
+      "$program" > "$work/program-$1.log" 2>&1 &
+    fi
     pid=$!
     wid=""
     for _ in $(seq 1 150); do
@@ -75,6 +80,10 @@ if [ "${1:-}" = "--inside" ]; then
     [ -f "$settings" ] && grep -q 'name="filterState"' "$settings"
   }
 
+  saved_steps() {
+    HOME="$work/probe-home" XDG_CONFIG_HOME="$work/probe-home/.config" "$probe" steps "$settings" 1
+  }
+
   # Run 1: open, look, close through the window's own control.
   start_program 1
   eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -86,15 +95,23 @@ if [ "${1:-}" = "--inside" ]; then
   [ "$colours" -ge 16 ] || fail "the window shows only $colours colours: it is not painted"
   if [ -n "$shots" ]; then cp "$work/start.png" "$shots/standalone-start.png"; fi
 
-  # The window has no title bar: its top bar moves it (here from the logo).
+  # The window has no title bar: its top bar moves it (here from the logo),
+  # dragged as a hand drags, in small steps. The window follows the pointer
+  # event by event, so it lands within a few pixels of the pointer's offset.
   before_x=$X before_y=$Y
   # shellcheck disable=SC2086
-  xdotool mousemove --window "$wid" $(where etiquetteLogo) mousedown 1 \
-    mousemove_relative --sync 60 40 mousemove_relative --sync 60 40 mouseup 1
+  xdotool mousemove --window "$wid" $(where etiquetteLogo) mousedown 1
+  for _ in 1 2 3 4 5 6; do
+    xdotool mousemove_relative --sync 20 10
+    sleep 0.05
+  done
+  sleep 0.2
+  xdotool mouseup 1
   sleep 0.3
   eval "$(xdotool getwindowgeometry --shell "$wid")"
-  [ "$X" -eq $((before_x + 120)) ] && [ "$Y" -eq $((before_y + 80)) ] \
-    || fail "dragging the top bar by 120, 80 moved the window from $before_x, $before_y to $X, $Y"
+  dx=$((X - before_x)) dy=$((Y - before_y))
+  [ "$dx" -ge 110 ] && [ "$dx" -le 130 ] && [ "$dy" -ge 50 ] && [ "$dy" -le 70 ] \
+    || fail "dragging the top bar by 120, 60 moved the window by $dx, $dy"
 
   # The theme switch: the LIGHT plate is the brighter one.
   plate_brightness() { convert "$1" -crop 400x200+500+300 +repage -colorspace Gray -format '%[fx:mean]' info:; }
@@ -119,17 +136,26 @@ if [ "${1:-}" = "--inside" ]; then
   click barProject
   [ -f "$preset" ] || fail "saving from the project panel left no preset file \"E2E Session.xml\""
 
+  # Short clicks on step keys switch their steps on; the panel is closed, so
+  # they reach the plate.
+  for n in 1 5 9 13; do click "step$n"; done
+
   click close
   wait_exit "its close control was clicked"
   saved_state || fail "closing through the close control saved no state"
+  steps=$(saved_steps) || fail "the probe could not read the saved state"
+  [ "$steps" = "1 5 9 13" ] || fail "the state saved at close has steps '$steps' on track 1, not '1 5 9 13'"
 
   # Run 2: Ctrl+C in the terminal. The settings file starts afresh, so the
   # state found afterwards can only come from the quit on SIGINT.
   rm -f "$settings"
   start_program 2
+  click step3
   kill -INT "$pid"
   wait_exit "SIGINT"
   saved_state || fail "quitting on SIGINT saved no state"
+  steps=$(saved_steps) || fail "the probe could not read the state saved on SIGINT"
+  [ "$steps" = "3" ] || fail "the state saved on SIGINT has steps '$steps' on track 1, not '3'"
   exit 0
 fi
 
@@ -158,7 +184,17 @@ trap 'rm -rf "$work"' EXIT
 : > "$work/asound.conf"
 export ALSA_CONFIG_PATH="$work/asound.conf"
 
-xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" --inside "$program" "$probe" "$work" "$shots"
+# Under AddressSanitizer: the framework loads the X11 client libraries at run
+# time and unloads them at exit, and what they keep for the whole process
+# then looks leaked. Preloaded (after the sanitizer runtime, which must come
+# first), they stay mapped and the leak check reports only real leaks.
+preload=""
+asan_runtime=$(ldd "$program" 2>/dev/null | awk '/libasan\.so/ { print $3 }')
+if [ -n "$asan_runtime" ]; then
+  preload="$asan_runtime libX11.so.6 libXext.so.6 libXcursor.so.1 libXinerama.so.1 libXrender.so.1 libXrandr.so.2"
+fi
+
+xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" --inside "$program" "$probe" "$work" "$shots" "$preload"
 result=$?
 
 if [ ! -f "$work/x-started" ]; then
@@ -179,5 +215,5 @@ if cat "$work"/program-*.log 2>/dev/null | grep -Eq "AddressSanitizer|LeakSaniti
   exit 1
 fi
 
-echo "the standalone opened at 1412 x 738, closed through its own control and on SIGINT, saving its state each time"
+echo "the standalone opened at 1412 x 738, moved, switched theme, saved a preset, took four steps and closed through its own control, then kept a step edit over SIGINT"
 exit 0
