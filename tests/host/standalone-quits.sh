@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The standalone program under a virtual X display and with no sound card:
 # it must start, stay up, and quit cleanly when asked to. The request is
-# SIGINT, which the framework's Linux message loop turns into an ordinary
-# application quit (shutdown, settings saved, exit code 0).
+# SIGINT, which the program turns into an ordinary quit (the instrument's
+# state saved, shutdown, settings written, exit code 0).
 #
 # Usage: standalone-quits.sh <path of the ZANTO program> [seconds to stay up]
 # Exit code 77 (skipped) when xvfb-run is missing.
