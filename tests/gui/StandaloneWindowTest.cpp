@@ -295,6 +295,9 @@ TEST (StandaloneWindow, MenuResultsActOnlyOnTheirItemsAndWhileTheWindowLives)
     ASSERT_NE (panneau, nullptr);
     EXPECT_EQ (&panneau->getLookAndFeel(), &panneau->lookReglages);
     EXPECT_EQ (&panneau->selecteur.getLookAndFeel(), &panneau->lookReglages);
+    const auto image = panneau->createComponentSnapshot (panneau->getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (2, image.getHeight() - 3),
+               panneau->lookReglages.findColour (juce::ResizableWindow::backgroundColourId)) << "its background";
 
     // A result that arrives after the window is gone finds nothing to act on.
     juce::Component::SafePointer<juce::DialogWindow> dialogue (w.fenetreReglages);
