@@ -119,6 +119,9 @@ TEST (EditingStress, KnobDragsAndStepEditsBesideAPlayingAudioThread)
     audio.join();
     p.timerCallback();
 
+    RecordProperty ("edits", compteur);
+    RecordProperty ("knobDrags", drags);
+    RecordProperty ("stepLockDrags", locks);
     EXPECT_GT (compteur, 10);
     EXPECT_GT (drags, 5);
     EXPECT_GT (locks, 2);
