@@ -104,17 +104,10 @@ PlaqueEditor::PlaqueEditor (ZantoAudioProcessor& p)
     projet.setLookAndFeel (&lookPrincipal);
     projet.lookMenus = &lookPrincipal;
 
-    // The cell edits are served by the song view; until it exists they
-    // change nothing. The row commands are the song view's menu ids, run
-    // as if the song view were shown.
+    // The song callbacks are served by the song view and the command
+    // executor; until they exist the panel's edits change nothing.
     projet.surEditionCellule = [] (int, int, int) {};
-    projet.surCommandeSong = [this] (int action, int ligne) {
-        static constexpr int ids[] = { 601, 600, 602, 603, 604 };
-        const bool vue = vueSong;
-        vueSong = true;
-        executeCommande (ids[juce::jlimit (0, 4, action)], ligne);
-        vueSong = vue;
-    };
+    projet.surCommandeSong = [] (int, int) {};
 
     for (auto* b : { &barPresetPrev, &barPresetNext, &barSave, &barSaveAs, &barPatPrev, &barPatNext,
                      &barChange, &barLink, &barFill, &barAll, &barReload, &barMode, &barEtendue,
@@ -161,7 +154,6 @@ PlaqueEditor::~PlaqueEditor()
         pisteNoteSouris = -1;
         noteSouris = -1;
     }
-    relacheNotesClavier();
 
     lacheLooks();
 }

@@ -3,8 +3,7 @@
 namespace zanto::ui::plaque
 {
 // The sound browser and SAMPLE mode come with the sound commands; until then
-// KIT opens no browser, SAMPLE enters no mode and the track menu's
-// save-sound item opens no dialog.
+// KIT opens no browser and SAMPLE enters no mode.
 void PlaqueEditor::ouvreNavigateurSons() {}
 void PlaqueEditor::deplaceSonChoisi (int) {}
 void PlaqueEditor::changeCategorieSons (int) {}
@@ -13,5 +12,4 @@ void PlaqueEditor::annuleSon() {}
 void PlaqueEditor::entreModeSample() {}
 void PlaqueEditor::changePad (int) {}
 void PlaqueEditor::changeBanquePad (int) {}
-void PlaqueEditor::promptAndSaveSound (int) {}
 } // namespace zanto::ui::plaque

@@ -324,12 +324,12 @@ TEST (TopBar, RandomCommandsReachThePageOrTheWholeTrack)
         EXPECT_EQ (e.texteStatut, statut);
     }
 
-    // With steps held beside the open one the command reaches those steps.
+    // With steps held beside the open one the command is theirs: no status here.
     e.texteStatut = "-";
     e.pasOuvert = 3;
     e.pasTenus = (1u << 3) | (1u << 5);
     e.barSteps.onClick();
-    EXPECT_EQ (e.texteStatut, "RND STEP 2S");
+    EXPECT_EQ (e.texteStatut, "-");
 }
 
 TEST (TopBar, UndoIsEnabledAsSoonAsAnEditIsPending)
