@@ -489,14 +489,14 @@ void PlaqueEditor::mouseDrag (const juce::MouseEvent& brut)
         const int toucheSous = sous != nullptr ? touchePas (sous->name) : -1;
         if (toucheSous < 0)
             return;
-        const int presse = pasAbsolu (touche);
+        const int pasPresse = pasAbsolu (touche);
         const int s = pasAbsolu (toucheSous);
         if (pasPeint < 0 && toucheSous != touche)
         {
-            appliqueEdition (processeur, [=] (Motif& m) { edition::basculePas (m, piste, presse); });
+            appliqueEdition (processeur, [=] (Motif& m) { edition::basculePas (m, piste, pasPresse); });
             rafraichitMotif();
-            etatPeint = motifAffiche->tracks[piste].steps[presse].trig;
-            pasPeint = presse;
+            etatPeint = motifAffiche->tracks[piste].steps[pasPresse].trig;
+            pasPeint = pasPresse;
         }
         if (pasPeint >= 0 && s != pasPeint)
         {

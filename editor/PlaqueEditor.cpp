@@ -104,10 +104,17 @@ PlaqueEditor::PlaqueEditor (ZantoAudioProcessor& p)
     projet.setLookAndFeel (&lookPrincipal);
     projet.lookMenus = &lookPrincipal;
 
-    // The song callbacks are served by the song view and the command
-    // executor; until they exist the panel's edits change nothing.
+    // The cell edits are served by the song view; until it exists they
+    // change nothing. The row commands are the song view's menu ids, run
+    // as if the song view were shown.
     projet.surEditionCellule = [] (int, int, int) {};
-    projet.surCommandeSong = [] (int, int) {};
+    projet.surCommandeSong = [this] (int action, int ligne) {
+        static constexpr int ids[] = { 601, 600, 602, 603, 604 };
+        const bool vue = vueSong;
+        vueSong = true;
+        executeCommande (ids[juce::jlimit (0, 4, action)], ligne);
+        vueSong = vue;
+    };
 
     for (auto* b : { &barPresetPrev, &barPresetNext, &barSave, &barSaveAs, &barPatPrev, &barPatNext,
                      &barChange, &barLink, &barFill, &barAll, &barReload, &barMode, &barEtendue,
@@ -154,6 +161,7 @@ PlaqueEditor::~PlaqueEditor()
         pisteNoteSouris = -1;
         noteSouris = -1;
     }
+    relacheNotesClavier();
 
     lacheLooks();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/BoutonBarre.h"
+#include "editor/Clipboard.h"
 #include "editor/ControlTable.h"
 #include "editor/ControlesFenetre.h"
 #include "editor/DisplayModel.h"
@@ -8,6 +9,7 @@
 #include "editor/LcdTypeface.h"
 #include "editor/Looks.h"
 #include "engine/Motif.h"
+#include "processor/SongRows.h"
 #include "processor/SoundFiles.h"
 #include "project_panel/ProjetZanto.h"
 
@@ -15,12 +17,13 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace zanto
 {
-class Banque;
 class ZantoAudioProcessor;
 }
 
@@ -196,14 +199,14 @@ public:
     void lanceNoteAudition (int piste, int note);
     void relacheNoteAudition();
 
-    // Filled by the LED model and the LCD pages (LedModel.cpp, LcdPages.cpp,
-    // PlateIndicators.cpp).
+    // Filled by the LED model and the LCD pages (LedModel.cpp, LcdPages.cpp).
     void metAJourLeds();
     void metAJourLedsPas();
     void dessineEcran (EcranLcd& ecran);
     juce::Rectangle<float> zoneEtiquetteAleatoire() const;   // RANDOMIZE / CLEAR, panel units
     bool badgesPasCaches() const;                             // a mode uses the step keys for something else
-    void dessinePointeurs (juce::Graphics& g, juce::Rectangle<int> clip) const;
+    void peintPotards (juce::Graphics& g, juce::Rectangle<int> clip);
+    void peintBadgePas (juce::Graphics& g, const Pas& pas, juce::Rectangle<float> zone);
 
     // Timer steps whose work other concerns do (RefreshSteps.cpp until they land).
     void appliqueControlesAppris();
@@ -342,12 +345,6 @@ public:
 
     // Commands of other concerns the presses call; each holds its place
     // until its concern brings it (and does nothing meanwhile).
-    bool copie (GenreCible genre, int index);
-    bool efface (GenreCible genre, int index);
-    bool colle (GenreCible genre, int index);
-    void executeCommande (int id, int b);
-    void deplaceLigneVue (int delta);
-    void ligneAuCurseur (bool insere);
     void basculeMuetLigne (int piste);
     void metCelluleSongNormalisee (float x);
     void ouvreNavigateurSons();
@@ -358,7 +355,7 @@ public:
     void entreModeSample();
     void changePad (int delta);
     void changeBanquePad (int delta);
-    void verrouilleOuAleaPage (bool synth, bool efface);
+    void promptAndSaveSound (int piste);    // the save-sound dialog of a track
 
     //==========================================================================
     // Top bar: its buttons' actions, the preset list and the random commands (TopBar.cpp)
@@ -430,15 +427,6 @@ public:
     /** "data1".."data8" under a panel point in the LCD's knob cells, while no LCD mode is on. */
     const Control* potardEcranSous (juce::Point<float> plaque) const noexcept;
 
-    /** The song list's cell under a panel point: true inside the LCD, with
-        the row (from premiereLigneVue, below the song's length) and the
-        column 0..5 it hits, each -1 when none. */
-    bool celluleSongSous (juce::Point<float> plaque, int& ligne, int& colonne) const noexcept;
-
-    /** The field of the SONG EXTRA page under a panel point: 20 the title,
-        0..5 a track's mute, 10 the BPM field, -1 none (or outside the LCD). */
-    int zoneSongExtraSous (juce::Point<float> plaque) const noexcept;
-
     /** The step keys edit steps: no bank held, no SONG EXTRA, no ARP or SCALE page. */
     bool clavierPasLibre() const noexcept;
 
@@ -450,66 +438,6 @@ public:
 
     /** A note as the LCD names it on a track: the pad on a ZO-RUZUR track. */
     juce::String texteNotePiste (int piste, int note) const;
-
-    /** pageVue within the current track's pages. */
-    int pageVueBornee() const;
-
-    /** The current track's arpeggiator is switched on in the newest pattern. */
-    bool arpActifPiste() const;
-
-    /** The tempo the LCD shows: the host's last one, else the sequencer's, else "seq_bpm". */
-    float tempoCourant() const;
-
-    //==========================================================================
-    // LCD pages and the main page (LcdPages.cpp, LcdPage*.cpp, LcdMainPage.cpp,
-    // LcdStatusLine.cpp)
-
-    void dessinePageGlobal (EcranLcd& ecran) const;
-    void dessinePageSample (EcranLcd& ecran);
-    void dessinePageEchelle (EcranLcd& ecran) const;
-    void dessinePageTempo (EcranLcd& ecran) const;
-    void dessinePagePrincipale (EcranLcd& ecran) const;
-
-    // The song page and the sound browser belong to their concerns; until
-    // they land the LCD shows only its frame there (LcdPagesPending.cpp).
-    void dessinePageSong (EcranLcd& ecran);
-    void dessineNavigateurSons (EcranLcd& ecran);
-
-    /** The control waiting for its shortcut key, empty when none: the
-        key-learn menu sets it, the next key press takes it, and the status
-        line asks for the key meanwhile. */
-    juce::String controleAApprendre;
-
-    /** The main page's status line: the first of its rules that holds,
-        cut to 11 characters, with its tint (2 ink, 1 dim). */
-    juce::String texteLigneStatut (int& teinte) const;
-
-    /** The open step in a few characters: its note, or its probability,
-        timing, ratchet and transposition when it has any. */
-    juce::String resumePasOuvert() const;
-
-    /** The open step holds the lock of knob 0..7 (its own transposition on
-        the TRANSP page), as the pattern copy of this tick has it. */
-    bool pasOuvertVerrouille (int potard) const;
-
-    /** The value 0..1 a step lock gives a track parameter: relative locks
-        follow the knob's present position, stepped knobs never do. */
-    float valeurVerrou (int piste, const Verrou& verrou) const;
-
-    /** What the SAMPLE page's waveform was computed from. The bank is held
-        weakly, so a bank rebuilt at the same address (a rescan) is never
-        taken for the old one, and its data pointer and length are checked
-        too. */
-    struct SourceOnde
-    {
-        std::weak_ptr<const Banque> banque;
-        int pad = -1;
-        const float* donnees = nullptr;
-        int longueur = 0;
-    };
-    SourceOnde ondeSource;
-    float ondeMinMax[122][2] {};         // per column: the lowest and the highest sample, -1..1
-    int calculsOnde = 0;                 // times the waveform was computed (tests see the cache work)
 
     //==========================================================================
     // Auditions of steps (Auditions.cpp)
@@ -590,6 +518,125 @@ public:
     float tempoDepart = 120.0f;
     float cumulMolette = 0.0f;
     bool fillSouris = false;
+
+    //==========================================================================
+    // Clipboard: copy, clear, paste and duplicate of a step, a page, a track
+    // or a pattern (Clipboard.cpp)
+
+    PressePapiers presse;                // what was copied
+    SauvegardeEffacement sauvegarde;     // what the last clear or paste destroyed
+    bool resultatPresse = false;         // the last clipboard command did what was asked
+
+    /** On the current track; index < 0 asks for the kind's default target.
+        Each sets the status text and returns true when it did what was
+        asked (efface: false when it put the previous clear back). */
+    bool copie (GenreCible genre, int index);
+    bool efface (GenreCible genre, int index);
+    bool colle (GenreCible genre, int index);
+    bool duplique (GenreCible genre, int index);
+
+    /** The target a control names: its kind, its index (-1 none), and
+        whether it names one at all (a track key always does). */
+    GenreCible genreCible (const Control* controle) const;
+    int indexCible (const Control* controle) const;
+    bool cibleValide (const Control* controle) const;
+
+    /** NOTE with a step open, PAGE on the SCALE page, else PATTERN. */
+    GenreCible genreParDefaut() const noexcept;
+
+    /** The control nearest the mouse pointer, or none. */
+    const Control* controleVise() const;
+
+    //==========================================================================
+    // Lock, random and step-edit commands (StepCommands.cpp; the knob locks in StepLocks.cpp)
+
+    static constexpr int kIdEffaceVerrousMotif = 700, kIdVerrouMotif = 710, kIdRetireVerrouMotif = 711;
+
+    /** Opens step 0..63 alone for editing, or closes the open step (-1). */
+    void ouvrePas (int pas);
+
+    /** Track parameter 0..55 of a data knob 0..7 on the page shown. */
+    int indexParametrePiste (int potard) const noexcept;
+
+    /** Knob 1 edits the open step's own transposition (TRANSP page, plain step editing). */
+    bool editionTranspositionPas() const;
+    void metTranspositionPas (int valeur);
+    void retireTranspositionPas();
+
+    /** Clears the locks a control stands for: a knob's on the chosen steps,
+        a track's, or those of the step, page or pattern it targets. */
+    void effaceVerrousCible (const Control* controle);
+
+    /** Locks the current track's machine page (synth) or sound pages into
+        the pattern and randomises them, or removes those pattern locks. */
+    void verrouilleOuAleaPage (bool synth, bool efface);
+
+    /** Back to plain step editing: every LCD and key mode off. */
+    void retourPas();
+
+    /** The pattern-lock slot behind a data knob or "level", -1 none. */
+    int emplacementDuControle (const juce::String& nom) const;
+
+    /** The pattern-lock items of the menus (built here, shown by the menus). */
+    void menuEffaceVerrousMotif (juce::PopupMenu& menu, int motif, bool permis) const;
+    void menuVerrouMotif (juce::PopupMenu& menu, int emplacement) const;
+    void executeVerrouMotif (int id, int emplacement);
+
+    //==========================================================================
+    // Computer keyboard: shortcuts, commands and the piano row (Keyboard.cpp)
+
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void focusLost (FocusChangeType cause) override;
+
+    /** The note a typed character plays on the piano row, -1 for none. */
+    int noteDeTouche (juce::juce_wchar caractere) const noexcept;
+
+    /** Plays, writes or releases what changed between notesClavier and the
+        piano notes now down. */
+    void metAJourNotesClavier (const std::set<int>& enfoncees);
+
+    /** Every piano note still sounding ends on the track that started it,
+        and every held shortcut is released. */
+    void relacheNotesClavier();
+    void relacheRaccourcisTenus();
+
+    // octaveClavier and derniereNoteClavier: with the presses' states above.
+    bool espaceTenu = false;             // Space is down: its auto-repeat is ignored
+    std::set<int> notesClavier;          // piano notes down, as last seen
+    std::map<int, int> pistesNotesClavier;   // note -> track + 1 it was started on
+    std::set<int> notesTransposition;    // piano notes pressed on the TRANSP page: they sound nothing
+    juce::String controleAApprendre;     // the control waiting for its shortcut key
+    std::map<int, juce::String> raccourcisTenus;   // shortcut key code held -> control it pressed
+
+    //==========================================================================
+    // Menu commands and the song rows (CommandExecutor.cpp)
+
+    /** Performs one menu item id with its argument (a step, a song row, a
+        pattern or a clipboard index; negative for none); ids <= 0 do nothing. */
+    void executeCommande (int id, int b);
+
+    /** The context menu's result: learn items go to the learn commands, a
+        clipboard command that acted flashes its control. */
+    void resultatMenuContexte (int id, int index, const Control* controle);
+
+    /** The song rows: the cursor row moves within the song, rows are
+        inserted and deleted with the control rows' targets following them. */
+    void deplaceLigneVue (int delta);
+    void insereLigneSong (int index, const LigneSong& ligne);
+    void supprimeLigneSong (int index);
+    void ligneAuCurseur (bool insere);
+
+    /** Lengthens the current pattern's tracks up to page 0..3 and shows it. */
+    void ajoutePages (int page);
+
+    /** The learn items of the menus (900 MIDI learn, 901 unlink, 902 key learn, 903 key clear). */
+    void executeApprentissage (int id, const juce::String& nom);
+
+    // ligneVue (the song view's selected row) and premiereLigneVue (the first
+    // of its seven shown rows): with the presses' states above.
+    const Control* controleMenu = nullptr;   // the control of the last context menu
+    SoundCatalogue sonsDePresets, sonsUsine; // the sounds the last track menu listed
 
 private:
     void construitBarre();

@@ -1,11 +1,9 @@
 #include "editor/PlaqueEditor.h"
 
 // Steps of the refresh tick whose work belongs to other concerns: the
-// learned panel controls, the TRANSP page's note and the SAMPLE mode's pad
-// audition. Each body here only holds the place; it goes when the
-// concern that owns the step brings its own.
+// SAMPLE mode's pad audition. The body here only holds the place; it goes
+// when the concern that owns the step brings its own.
 namespace zanto::ui::plaque
 {
-void PlaqueEditor::transposeDepuisNote (int) {}
 void PlaqueEditor::auditionnePad() {}
 } // namespace zanto::ui::plaque

@@ -492,3 +492,40 @@ TEST (MouseInput, TheTempoReadoutDragsTheTempo)
     s.relache (a);
     EXPECT_FALSE (e.glisseTempo);
 }
+
+TEST (MouseInput, HoverTheReloadZoneAndTheRandomLegend)
+{
+    EditorRig r;
+    auto& e = *r.editor;
+    Souris s (e);
+    const auto survol = [&] (juce::Point<float> plaque) { e.mouseMove (s.evenement (e.versEcran (plaque), {})); };
+
+    survol ({ 1100.0f, 240.0f });   // inside data3
+    ASSERT_NE (e.controleSurvole, nullptr);
+    EXPECT_STREQ (e.controleSurvole->name, "data3");
+    survol ({ 1498.5f, 100.0f });   // just beside the LED of track 1
+    ASSERT_NE (e.controleSurvole, nullptr);
+    EXPECT_STREQ (e.controleSurvole->name, "ledTrack1");
+    survol (e.zoneRecharge.getCentre());
+    EXPECT_TRUE (e.rechargeSurvole);
+    e.mouseExit (s.evenement ({}, {}));
+    EXPECT_EQ (e.controleSurvole, nullptr);
+    EXPECT_TRUE (e.rechargeSurvole) << "leaving the editor leaves the RELOAD hover";
+
+    // The RELOAD zone is held while pressed.
+    const auto recharge = e.versEcran (e.zoneRecharge.getCentre()).roundToInt().toFloat();
+    s.appuie (recharge);
+    EXPECT_TRUE (e.rechargeAppuye);
+    EXPECT_EQ (e.texteStatut, "RELOAD");
+    s.relache (recharge);
+    EXPECT_FALSE (e.rechargeAppuye);
+
+    // The legend strip above the random keys switches them between random and clear.
+    const auto* premier = ui::plaque::trouveControle ("rndSteps");
+    const auto legende = e.versEcran ({ (float) premier->x + 150.0f, (float) premier->y - 12.0f });
+    const bool avant = e.modeEffacement;
+    s.clic (legende);
+    EXPECT_NE (e.modeEffacement, avant);
+    s.clic (legende, droit);
+    EXPECT_NE (e.modeEffacement, avant) << "the right button leaves it";
+}

@@ -324,12 +324,12 @@ TEST (TopBar, RandomCommandsReachThePageOrTheWholeTrack)
         EXPECT_EQ (e.texteStatut, statut);
     }
 
-    // With steps held beside the open one the command is theirs: no status here.
+    // With steps held beside the open one the command reaches those steps.
     e.texteStatut = "-";
     e.pasOuvert = 3;
     e.pasTenus = (1u << 3) | (1u << 5);
     e.barSteps.onClick();
-    EXPECT_EQ (e.texteStatut, "-");
+    EXPECT_EQ (e.texteStatut, "RND STEP 2S");
 }
 
 TEST (TopBar, UndoIsEnabledAsSoonAsAnEditIsPending)
