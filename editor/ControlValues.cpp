@@ -45,12 +45,12 @@ float PlaqueEditor::valeurDuControle (const Control* c) const
             return processeur.getSpecialKnobValue (k - 1);
         if (pasOuvert >= 0 && processeur.pageMode.load() < 0)
         {
+            // The open step's lock, as the knob would sit when the step plays.
             const int piste = juce::jlimit (0, 5, processeur.uiTrack.load());
-            const int cible = processeur.uiPage.load() * 8 + k - 1;
+            const int cible = juce::jlimit (0, 6, processeur.uiPage.load()) * 8 + k - 1;
             const auto& pas = motifAffiche->tracks[piste].steps[juce::jlimit (0, 63, pasOuvert)];
-            for (int i = 0; i < juce::jmin ((int) pas.lockCount, kLocksPerStep); ++i)
-                if (pas.locks[i].target == cible)
-                    return pas.locks[i].value;
+            if (const auto* verrou = findStepLock (pas, (uint8_t) cible))
+                return valeurVerrou (piste, *verrou);
         }
     }
     if (auto* p = parametreDuControle (c))

@@ -1,4 +1,5 @@
 #include "editor/PlaqueEditor.h"
+#include "editor/PlateIndicators.h"
 
 #include "processor/ZantoAudioProcessor.h"
 
@@ -28,22 +29,6 @@ void voileSurvol (juce::Graphics& g, juce::Rectangle<float> r)
     g.fillRoundedRectangle (r.reduced (2.0f), 6.0f);
 }
 
-/** A lamp: glow, body, bright core and a highlight. */
-void peintLed (juce::Graphics& g, const Control& c, juce::Colour couleur)
-{
-    const float x = (float) c.x, y = (float) c.y, w = (float) c.w, h = (float) c.h;
-    const float k = 0.08f * w;
-    const float lw = juce::jmax (w - 2.0f * k, 0.0f), lh = juce::jmax (h - 2.0f * k, 0.0f);
-    const juce::Rectangle<float> lampe (x + k, y + k, lw, lh);
-    g.setColour (couleur.withAlpha (0.35f));
-    g.fillEllipse (lampe.expanded (3.0f));
-    g.setColour (couleur);
-    g.fillEllipse (lampe);
-    g.setColour (couleur.brighter (0.7f));
-    g.fillEllipse (x + k + 0.28f * lw, y + k + 0.28f * lw, juce::jmax (lw - 0.56f * lw, 0.0f), juce::jmax (lh - 0.56f * lw, 0.0f));
-    g.setColour (juce::Colours::white.withAlpha (0.45f));
-    g.fillEllipse (x + k + 0.26f * lw, y + k + 0.17f * lh, 0.3f * lw, 0.26f * lh);
-}
 } // namespace
 
 void PlaqueEditor::reconstruitFond (float s)
@@ -181,23 +166,17 @@ void PlaqueEditor::paint (juce::Graphics& g)
         const auto& touche = *trouveControle ("step" + juce::String (i + 1));
         if (! visible (touche))
             continue;
-        // A default step carrying the word's marks is what the badge painter draws.
-        Pas pas;
-        const auto mot = modele.motsPas[i];
-        pas.mute = (mot & 1) != 0;
-        pas.accent = (mot & 2) != 0;
-        pas.ratchet = (uint8_t) ((mot >> 2) & 15);
-        pas.condition = (uint8_t) ((mot >> 6) & 31);
-        peintBadgePas (g, pas, rectangleDe (touche).reduced (2.0f));
+        dessineBadgePas (g, rectangleDe (touche).reduced (2.0f), badgeDuMot (modele.motsPas[i]),
+                         juce::Colour (kBadgeAccent), juce::Colour (kBadgeClair));
     }
 
     if (visible (*trouveControle ("display")))
         peintEcran (g);
 
-    peintPotards (g, clip);
+    dessinePointeurs (g, clip);
 
     for (int i = 0; i < kNumControls; ++i)
         if (const auto c = modele.couleursLed[i]; c != 0 && visible (controlTable()[i]))
-            peintLed (g, controlTable()[i], juce::Colour (c));
+            dessineLed (g, rectangleDe (controlTable()[i]), juce::Colour (c));
 }
 } // namespace zanto::ui::plaque

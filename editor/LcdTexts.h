@@ -22,4 +22,14 @@ juce::String nomNote (int note);
     past its samples), the built-in kit's name without a bank, followed by
     "+1" or "-1" (and so on) for notes outside 48..71. */
 juce::String nomPad (int note, const Banque* banque);
+
+/** The name tables of the LCD and the status texts, by code. */
+const char* nomVitesse (int code);       // a track's step rate, "1/4X" .. "1/8X" (low byte of the code)
+const char* nomEditionPas (int code);    // what the step keys toggle: "", "MUTE", "ACCENT", "SLIDE", "SWING"
+const char* nomDeclencheur (int code);   // the trigger the step keys toggle: "ALL", "AMP", "FILTER", "LFO"
+const char* nomPortee (int code);        // what a copy or clear reaches: "NOTE", "PAGE", "TRACK", "PATTERN"
+const char* nomDirection (int code);     // a track's play direction: "FWD", "REV", "PING", "RND"
+
+/** A step's trigger condition 0..15 ("ALWAYS", "1:2" .. "NOT 1ST"); "ALWAYS" above. */
+const char* nomCondition (int code);
 } // namespace zanto::ui::plaque

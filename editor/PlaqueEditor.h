@@ -24,6 +24,7 @@
 
 namespace zanto
 {
+class Banque;
 class ZantoAudioProcessor;
 }
 
@@ -199,14 +200,14 @@ public:
     void lanceNoteAudition (int piste, int note);
     void relacheNoteAudition();
 
-    // Filled by the LED model and the LCD pages (LedModel.cpp, LcdPages.cpp).
+    // Filled by the LED model and the LCD pages (LedModel.cpp, LcdPages.cpp,
+    // PlateIndicators.cpp).
     void metAJourLeds();
     void metAJourLedsPas();
     void dessineEcran (EcranLcd& ecran);
     juce::Rectangle<float> zoneEtiquetteAleatoire() const;   // RANDOMIZE / CLEAR, panel units
     bool badgesPasCaches() const;                             // a mode uses the step keys for something else
-    void peintPotards (juce::Graphics& g, juce::Rectangle<int> clip);
-    void peintBadgePas (juce::Graphics& g, const Pas& pas, juce::Rectangle<float> zone);
+    void dessinePointeurs (juce::Graphics& g, juce::Rectangle<int> clip) const;
 
     // Timer steps whose work other concerns do (RefreshSteps.cpp until they land).
     void appliqueControlesAppris();
@@ -427,6 +428,15 @@ public:
     /** "data1".."data8" under a panel point in the LCD's knob cells, while no LCD mode is on. */
     const Control* potardEcranSous (juce::Point<float> plaque) const noexcept;
 
+    /** The song list's cell under a panel point: true inside the LCD, with
+        the row (from premiereLigneVue, below the song's length) and the
+        column 0..5 it hits, each -1 when none. */
+    bool celluleSongSous (juce::Point<float> plaque, int& ligne, int& colonne) const noexcept;
+
+    /** The field of the SONG EXTRA page under a panel point: 20 the title,
+        0..5 a track's mute, 10 the BPM field, -1 none (or outside the LCD). */
+    int zoneSongExtraSous (juce::Point<float> plaque) const noexcept;
+
     /** The step keys edit steps: no bank held, no SONG EXTRA, no ARP or SCALE page. */
     bool clavierPasLibre() const noexcept;
 
@@ -438,6 +448,61 @@ public:
 
     /** A note as the LCD names it on a track: the pad on a ZO-RUZUR track. */
     juce::String texteNotePiste (int piste, int note) const;
+
+    /** pageVue within the current track's pages. */
+    int pageVueBornee() const;
+
+    /** The current track's arpeggiator is switched on in the newest pattern. */
+    bool arpActifPiste() const;
+
+    /** The tempo the LCD shows: the host's last one, else the sequencer's, else "seq_bpm". */
+    float tempoCourant() const;
+
+    //==========================================================================
+    // LCD pages and the main page (LcdPages.cpp, LcdPage*.cpp, LcdMainPage.cpp,
+    // LcdStatusLine.cpp)
+
+    void dessinePageGlobal (EcranLcd& ecran) const;
+    void dessinePageSample (EcranLcd& ecran);
+    void dessinePageEchelle (EcranLcd& ecran) const;
+    void dessinePageTempo (EcranLcd& ecran) const;
+    void dessinePagePrincipale (EcranLcd& ecran) const;
+
+    // The song page and the sound browser belong to their concerns; until
+    // they land the LCD shows only its frame there (LcdPagesPending.cpp).
+    void dessinePageSong (EcranLcd& ecran);
+    void dessineNavigateurSons (EcranLcd& ecran);
+
+    /** The main page's status line: the first of its rules that holds,
+        cut to 11 characters, with its tint (2 ink, 1 dim). */
+    juce::String texteLigneStatut (int& teinte) const;
+
+    /** The open step in a few characters: its note, or its probability,
+        timing, ratchet and transposition when it has any. */
+    juce::String resumePasOuvert() const;
+
+    /** The open step holds the lock of knob 0..7 (its own transposition on
+        the TRANSP page), as the pattern copy of this tick has it. */
+    bool pasOuvertVerrouille (int potard) const;
+
+    /** The value 0..1 a step lock gives a track parameter: relative locks
+        follow the knob's present position, stepped knobs never do. */
+    float valeurVerrou (int piste, const Verrou& verrou) const;
+
+    /** What the SAMPLE page's waveform was computed from. The bank is held
+        weakly, so a bank rebuilt at the same address (a rescan) is never
+        taken for the old one, and its data pointer and length are checked
+        too. */
+    struct SourceOnde
+    {
+        std::weak_ptr<const Banque> banque;
+        int pad = -1;
+        const float* donnees = nullptr;
+        int longueur = 0;
+    };
+    SourceOnde ondeSource;
+    float ondeMinMax[122][2] {};         // per column: the lowest and the highest sample, -1..1
+    int calculsOnde = 0;                 // times the waveform was computed (tests see the cache work)
 
     //==========================================================================
     // Auditions of steps (Auditions.cpp)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -125,8 +126,12 @@ TEST (DisplayModel, CopiesAreDeepAndRebuildsAreStable)
     ModeleAffichage copy;
     copieModele (copy, e.modele);
     EXPECT_EQ (copy.ecran.traces, e.modele.ecran.traces);
-    copy.ecran.traces.front().texte = "CHANGED";
-    EXPECT_EQ (e.modele.ecran.traces.front().texte, "NO UNDO");
+    const auto statut = std::find_if (e.modele.ecran.traces.begin(), e.modele.ecran.traces.end(),
+                                      [] (const TraceLcd& op) { return op.texte == "NO UNDO"; });
+    ASSERT_NE (statut, e.modele.ecran.traces.end());
+    const auto i = (size_t) (statut - e.modele.ecran.traces.begin());
+    copy.ecran.traces[i].texte = "CHANGED";
+    EXPECT_EQ (e.modele.ecran.traces[i].texte, "NO UNDO");
 
     // Nothing changes between two ticks: nothing to repaint.
     e.timerCallback();

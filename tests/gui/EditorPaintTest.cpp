@@ -100,8 +100,9 @@ TEST (EditorPaint, LedsFramesAndTheLcdComeFromTheModel)
     EXPECT_GT (framed.getRed(), 180);
     EXPECT_LT (framed.getGreen(), 110);
 
-    // The LCD: its paper in the corner of the drawing area, in each theme.
-    const auto paper = pixelOf (e, { 225.0f, 149.0f }, 2.0f);
+    // The LCD: its paper on a spot the main page leaves empty (LCD pixel
+    // 8, 26, below the tempo), in each theme.
+    const auto paper = pixelOf (e, { 252.0f, 233.0f }, 2.0f);
     for (bool darkTheme : { true, false })
     {
         e.appliqueTheme (darkTheme);
