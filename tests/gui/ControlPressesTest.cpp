@@ -64,11 +64,13 @@ struct Appui
     std::function<void (Banc&)> avant;
     const char* controle;
     juce::ModifierKeys mods;
-    const char* statut;                                // nullptr: the status must not change
+    const char* statut;                                // nullptr: the status must not change; kVuParVerifie: verifie checks it
     std::function<bool (Banc&)> verifie;               // the state change, the processor call
 };
 
 bool vrai (Banc&) { return true; }
+
+const char* const kVuParVerifie = "";
 } // namespace
 
 TEST (ControlPresses, PressTable)
@@ -132,6 +134,22 @@ TEST (ControlPresses, PressTable)
         { "DOWN in the GLOBAL menu moves to OUTPUT",
           [] (Banc& b) { b.e().menuGlobal = true; b.e().choixGlobal = 1; }, "down", {}, nullptr,
           [] (Banc& b) { return b.e().choixGlobal == 2; } },
+        { "ENTER on OUTPUT opens the OUTPUT page",
+          [] (Banc& b) { b.e().menuGlobal = true; b.e().choixGlobal = 2; }, "enter", {}, nullptr,
+          [] (Banc& b) { return b.p().pageMode.load() == 2 && ! b.e().menuGlobal; } },
+        { "GLOBAL on the OUTPUT page leaves it", [] (Banc& b) { b.p().pageMode.store (2); }, "global", {}, "OUTPUT OFF",
+          [] (Banc& b) { return b.p().pageMode.load() == -1; } },
+        { "LEFT on an ASSIGN page turns to the other one", [] (Banc& b) { b.p().pageMode.store (0); }, "left", {}, nullptr,
+          [] (Banc& b) { return b.p().pageMode.load() == 1; } },
+        { "UP in the machine chooser shows the next machine",
+          [] (Banc& b) { b.e().choixMachine = true; b.e().machineCandidate = 0; }, "up", {}, kVuParVerifie,
+          [] (Banc& b) {
+              const int suivante = PlaqueEditor::machineSuivante (0, 1);
+              return b.e().machineCandidate == suivante && b.e().texteStatut == "KIT: " + machineInfo (suivante).displayName;
+          } },
+        { "ENTER in the machine chooser gives the track that machine",
+          [] (Banc& b) { b.e().choixMachine = true; b.e().machineCandidate = findMachine ("dp_bbox"); }, "enter", {}, "MACHINE ZO-RUZUR",
+          [] (Banc& b) { return ! b.e().choixMachine && (int) b.rig.rig.rawValue (trackMachineId (0)) == findMachine ("dp_bbox"); } },
         { "TEMPO opens the TEMPO page", nullptr, "tempo", {}, "BPM 120", [] (Banc& b) { return b.e().modeTempo; } },
         { "UP on the TEMPO page with FUNCTION adds 10", [] (Banc& b) { b.e().modeTempo = true; }, "up", kShift, "BPM 130",
           [] (Banc& b) { return std::abs (b.e().tempo() - 130.0f) < 0.01f; } },
@@ -168,7 +186,8 @@ TEST (ControlPresses, PressTable)
             ligne.avant (b);
         b.e().texteStatut = "-";
         b.clic (ligne.controle, ligne.mods);
-        EXPECT_EQ (b.e().texteStatut, ligne.statut != nullptr ? ligne.statut : "-") << ligne.quoi;
+        if (ligne.statut != kVuParVerifie)
+            EXPECT_EQ (b.e().texteStatut, ligne.statut != nullptr ? ligne.statut : "-") << ligne.quoi;
         EXPECT_TRUE (ligne.verifie (b)) << ligne.quoi;
     }
 }
@@ -413,7 +432,7 @@ TEST (ControlPresses, LearnedControlsReplayPressesAndReleasesInOrder)
     apprend ("step1", 20);
     table.takeController (20, 127);
     table.takeController (20, 0);
-    b.e().appliqueControlesAppris();
+    b.e().timerCallback();   // the refresh tick replays them
     EXPECT_TRUE (b.pas (0, 0).trig) << "the press came first, so the release toggled the step";
     EXPECT_TRUE (b.e().pasAppuye.isEmpty());
 
