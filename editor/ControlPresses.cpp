@@ -4,6 +4,8 @@
 // of MIDI-learned controls. Message thread only.
 #include "editor/PlaqueEditor.h"
 
+#include "editor/LcdTexts.h"
+
 #include "engine/ParamSlots.h"
 #include "engine/machines/MachineRegistry.h"
 #include "processor/ZantoAudioProcessor.h"
@@ -19,29 +21,6 @@ constexpr int kTicksAppui = 4;            // a tapped key is drawn pressed this 
 constexpr int kAppuiTenu = 1000000;       // ... or until released
 constexpr int kDelaiBarreMs = 170;        // a bar command run by name is drawn held this long
 constexpr juce::uint32 kTapMinMs = 251, kTapMaxMs = 2999;   // taps further apart restart the estimate
-
-const char* nomEditionPas (int code)
-{
-    switch (code)
-    {
-        case 1: return "MUTE";
-        case 2: return "ACCENT";
-        case 3: return "SLIDE";
-        case 4: return "SWING";
-        default: return "";
-    }
-}
-
-const char* nomDeclencheur (int code)
-{
-    switch (code)
-    {
-        case 1: return "AMP";
-        case 2: return "FILTER";
-        case 3: return "LFO";
-        default: return "ALL";
-    }
-}
 
 juce::String lettreBanque (int banque) { return juce::String::charToString ((juce::juce_wchar) ('A' + banque)); }
 
@@ -145,7 +124,7 @@ void PlaqueEditor::actionneControle (const Control& controle)
             if (banqueTenue < 0)
             {
                 const int pages = nombrePages();
-                pageVue = (juce::jlimit (0, pages - 1, pageVue) + 1) % pages;
+                pageVue = (pageVueBornee() + 1) % pages;
                 return afficheStatut ("PAGE " + juce::String (pageVue + 1) + "/" + juce::String (pages));
             }
             banqueTenue = ((banqueTenue + 1) & 3) | (banqueTenue & 4);
@@ -207,7 +186,7 @@ void PlaqueEditor::actionneControle (const Control& controle)
             else if (modeLongueur)
             {
                 genre = GenreCible::PAGE;
-                index = juce::jlimit (0, nombrePages() - 1, pageVue);
+                index = pageVueBornee();
             }
             if (nom == "copy")
                 copie (genre, index);
