@@ -636,7 +636,15 @@ void PlaqueEditor::basculePasCourant (int pas)
 
 int PlaqueEditor::noteClavierTenue() const
 {
-    return processeur.transpPageOn.load() != 0 ? -1 : derniereNoteClavier;
+    // Notes pressed on the TRANSP page transposed and never sounded: not theirs to write.
+    if (processeur.transpPageOn.load() != 0)
+        return -1;
+    if (derniereNoteClavier >= 0 && notesTransposition.count (derniereNoteClavier) == 0)
+        return derniereNoteClavier;
+    for (auto note = notesClavier.rbegin(); note != notesClavier.rend(); ++note)
+        if (notesTransposition.count (*note) == 0)
+            return *note;
+    return -1;
 }
 
 void PlaqueEditor::decaleNoteOuverte (int delta)
