@@ -18,6 +18,7 @@ constexpr float kFacteurFin = 4.0f;       // Alt: 1000 pixels for the full range
 constexpr int kSeuilGlisseNote = 4;       // pixels before a step key's note moves
 constexpr int kPixelsParDemiTon = 8;
 constexpr float kPixelsParAppui = 6.0f;   // up/down drag on the SCALE and TEMPO pages
+constexpr float kPixelsParPad = 12.0f;    // pad drag in SAMPLE mode
 constexpr int kSlotKitLev = 342;          // the master level never takes a pattern lock
 
 /** 1..8 for "data1".."data8", 0 for any other row. */
@@ -71,11 +72,6 @@ int PlaqueEditor::pressesMolette (float& cumul, float d)
     while (cumul >= 1.0f) { ++presses; cumul -= 1.0f; }
     while (cumul <= -1.0f) { --presses; cumul += 1.0f; }
     return presses;
-}
-
-bool PlaqueEditor::fonctionActive() const
-{
-    return fonctionVerrouillee || fonctionTenueSouris || modificateursTempsReel().isShiftDown();
 }
 
 int PlaqueEditor::pasAbsolu (int touche) const
@@ -194,21 +190,75 @@ void PlaqueEditor::mouseDown (const juce::MouseEvent& brut)
 
     juce::Point<float> lcd;
     const bool dansEcran = pixelEcranSous (plaque, lcd);
+    const int piste = juce::jlimit (0, kTracksPerMotif - 1, processeur.uiTrack.load());
+    const auto rangee = [&lcd] {
+        // The three rows of the GLOBAL and SCALE pages.
+        for (int i = 0; i < 3; ++i)
+            if (lcd.y >= 13.0f + 14.0f * (float) i && lcd.y < 24.0f + 14.0f * (float) i)
+                return i;
+        return -1;
+    };
+
+    if (dansEcran && modeSample)
+    {
+        if (droit)
+            return;
+        if (lcd.y < 8.0f && lcd.x >= 64.0f)
+            changeBanquePad (+1);
+        else if (lcd.y >= 43.0f && lcd.y < 55.0f && lcd.x < 16.0f)
+            changePad (-1);
+        else if (lcd.y >= 43.0f && lcd.y < 55.0f && lcd.x >= 112.0f)
+            changePad (+1);
+        else
+        {
+            glissePad = true;
+            origineGlissePad = pixel.y;
+            padDepart = padSelectionne;
+        }
+        return;
+    }
 
     if (dansEcran && (modeLongueur || modeTempo))
     {
         if (droit)
             return;
-        if (modeLongueur)
-        {
-            if (lcd.y >= 13.0f && lcd.y < 24.0f) ligneEchelle = 0;
-            else if (lcd.y >= 27.0f && lcd.y < 38.0f) ligneEchelle = 1;
-            else if (lcd.y >= 41.0f && lcd.y < 52.0f) ligneEchelle = 2;
-        }
+        if (modeLongueur && rangee() >= 0)
+            ligneEchelle = rangee();
         glisseHautBas = true;
         origineHautBas = pixel.y;
         appuisHautBas = 0;
         repaint();
+        return;
+    }
+
+    if (dansEcran && menuGlobal)
+    {
+        if (! droit && rangee() >= 0)
+        {
+            choixGlobal = rangee();
+            valideChoixGlobal();
+            repaint();
+        }
+        return;
+    }
+
+    if (dansEcran && navigateurSons)
+    {
+        if (droit)
+            return;
+        if (lcd.y < 9.0f)
+            changeCategorieSons (+1);
+        else if (const int r = (int) std::floor ((lcd.y - 10.0f) / 8.0f); lcd.y >= 10.0f && r <= 4)
+            choisitSon (premierSonVisible + r);
+        repaint();
+        return;
+    }
+
+    // The sample name under the machine line of a ZO-RUZUR track opens SAMPLE mode.
+    if (dansEcran && ! droit && ! vueSong && estPisteDrums (piste)
+        && lcd.x >= 1.0f && lcd.x < 47.0f && lcd.y >= 54.0f && lcd.y < 63.0f)
+    {
+        entreModeSample();
         return;
     }
 
@@ -220,8 +270,6 @@ void PlaqueEditor::mouseDown (const juce::MouseEvent& brut)
         tempoDepart = tempo();
         return;
     }
-
-    const int piste = juce::jlimit (0, kTracksPerMotif - 1, processeur.uiTrack.load());
 
     // The page LEDs choose the page the step keys show, adding pages when needed.
     if (! droit && banqueTenue < 0)
@@ -381,7 +429,7 @@ void PlaqueEditor::mouseDown (const juce::MouseEvent& brut)
     }
 
     const bool tousActif = processeur.allTracks.load() != 0;
-    glisseToutesPistes = processeur.pageMode.load() < 0 && n > 0 && (tousActif || e.mods.isShiftDown() || fonctionActive());
+    glisseToutesPistes = processeur.pageMode.load() < 0 && n > 0 && (tousActif || e.mods.isShiftDown() || fonctionEnCours());
     if (! glisseToutesPistes)
         return;
 
@@ -444,6 +492,21 @@ void PlaqueEditor::mouseDrag (const juce::MouseEvent& brut)
         const auto* bas = trouveControle ("down");
         while (appuisHautBas < cible) { actionneControle (*haut); ++appuisHautBas; }
         while (appuisHautBas > cible) { actionneControle (*bas); --appuisHautBas; }
+        return;
+    }
+
+    if (glissePad)
+    {
+        // Twelve pixels a pad, round the bank.
+        const auto banque = processeur.getTrackBank (piste);
+        const int n = banque != nullptr ? (int) banque->samples.size() : 0;
+        if (n > 0)
+        {
+            const int decalage = (int) std::floor ((origineGlissePad - pixel.y) / kPixelsParPad);
+            const int pad = (n + (decalage + padDepart) % n) % n;
+            if (pad != padSelectionne)
+                changePad (pad - padSelectionne);
+        }
         return;
     }
 
@@ -693,6 +756,17 @@ void PlaqueEditor::mouseWheelMove (const juce::MouseEvent& brut, const juce::Mou
         if (const auto* c = trouveControle (presses > 0 ? "up" : "down"))
             for (int i = 0; i < std::abs (presses); ++i)
                 actionneControle (*c);
+    }
+    else if (modeSample || navigateurSons)
+    {
+        const int presses = pressesMolette (cumulMolette, d);
+        for (int i = 0; i < std::abs (presses); ++i)
+        {
+            if (navigateurSons)
+                deplaceSonChoisi (presses > 0 ? 1 : -1);
+            else
+                changePad (presses > 0 ? 1 : -1);
+        }
     }
 }
 } // namespace zanto::ui::plaque

@@ -411,12 +411,6 @@ public:
     void verrousAleatoires (bool synth, uint64_t pas);
 
     //==========================================================================
-    // FUNCTION and the mouse (MouseInput.cpp)
-
-    /** FUNCTION counts: latched, Shift held at the click, or Shift held now. */
-    bool fonctionActive() const;
-
-    //==========================================================================
     // LCD hit tests and note texts (LcdQueries.cpp)
 
     /** The LCD in panel units: the "display" row inset by 4 units. */
