@@ -411,6 +411,13 @@ public:
     void verrousAleatoires (bool synth, uint64_t pas);
 
     //==========================================================================
+    // FUNCTION and the mouse (MouseInput.cpp)
+
+    /** FUNCTION counts: latched, Shift held at the click, or Shift held now
+        (the name the key and mouse code use for fonctionEnCours). */
+    bool fonctionActive() const { return fonctionEnCours(); }
+
+    //==========================================================================
     // LCD hit tests and note texts (LcdQueries.cpp)
 
     /** The LCD in panel units: the "display" row inset by 4 units. */
