@@ -125,6 +125,7 @@ PlaqueEditor::PlaqueEditor (ZantoAudioProcessor& p)
         boutonsBarre[i]->nomCommande = barCommandNames()[(int) i];
 
     brancheBarre();
+    brancheMenus();
     rechargeListePresets();
 
     // The start size comes first: the limits constrain the present bounds,
@@ -162,6 +163,7 @@ PlaqueEditor::~PlaqueEditor()
         noteSouris = -1;
     }
     relacheNotesClavier();
+    fermeMenusEtDialogues();
 
     lacheLooks();
 }

@@ -397,13 +397,7 @@ public:
     void commandeAleatoire (const juce::String& commande);
 
     //==========================================================================
-    // Menus and dialogs other concerns build; until they exist these open nothing.
-
-    /** The learn menu of one command, beside anchor when given, else at position. */
-    void menuMidiSeul (const juce::String& nom, juce::Point<int> position, juce::Component* ancre);
-
-    /** The naming dialog that saves the instrument as a new preset. */
-    void promptAndSavePreset();
+    // Random and clear of held steps (StepCommands.cpp).
 
     /** The random or clear of the held steps' triggers and notes (notes true),
         and of their machine-page (synth true) or sound-page locks. */
@@ -703,6 +697,75 @@ public:
     // of its seven shown rows): with the presses' states above.
     const Control* controleMenu = nullptr;   // the control of the last context menu
     SoundCatalogue sonsDePresets, sonsUsine; // the sounds the last track menu listed
+
+    //==========================================================================
+    // Menus and dialogs: the control context menu (ContextMenu.cpp), the knob
+    // and learn menus (KnobMenus.cpp), the preset and pattern menus, the
+    // preset dialogs and the import (PresetMenus.cpp). Each menu is built by
+    // one function and its chosen id handled by another; dialog results go
+    // through handlers taking the result code and the typed text.
+
+    /** Gives the mouse route's menu hooks their menus; called once by the constructor. */
+    void brancheMenus();
+
+    /** Closes the menus, the dialog and the file chooser still open, before
+        the looks they draw with go; called by the destructor. */
+    void fermeMenusEtDialogues();
+
+    /** Shows a menu asynchronously; resultat runs with a chosen id > 0 while the editor lives. */
+    void montreMenu (juce::PopupMenu& menu, juce::PopupMenu::Options options, std::function<void (int)> resultat);
+
+    /** A control's context menu (a track key makes its track current first),
+        shown at a screen point; its id goes to resultatMenuContexte. */
+    juce::PopupMenu construitMenuContexte (const Control* controle);
+    void menuContexte (const Control* controle, juce::Point<int> position);
+    void ajouteSectionPas (juce::PopupMenu& menu, const Pas& pas) const;
+    void ajouteSectionsPiste (juce::PopupMenu& menu, int piste, int n, const Piste& donnees);
+    juce::PopupMenu menuSon();           // a track's sounds; refills sonsDePresets and sonsUsine
+
+    /** A data knob's menu (0..7) and its items. */
+    juce::PopupMenu construitMenuPotard (int potard);
+    void menuPotard (int potard, juce::Point<int> position);
+    void basculeApprentissage (int id, int potard);
+
+    /** The learn menu of one command, beside anchor when given, else at position. */
+    juce::PopupMenu construitMenuMidiSeul (const juce::String& nom);
+    void menuMidiSeul (const juce::String& nom, juce::Point<int> position, juce::Component* ancre);
+
+    /** The MIDI and KEY learn sections of a command (ids 900..903), appended to a menu. */
+    void itemsApprentissage (juce::PopupMenu& menu, const juce::String& nom) const;
+
+    /** The menus of the preset and the pattern names. */
+    juce::PopupMenu construitMenuPresets();
+    void menuPresets();
+    void resultatMenuPresets (int id, const juce::StringArray& liste);
+    juce::PopupMenu construitMenuMotif();
+    void menuMotif();
+    void resultatMenuMotif (int id);
+
+    /** The preset dialogs: save under a name, rename the loaded preset, delete one. */
+    void promptAndSavePreset();
+    void resultatSauvePreset (int code, const juce::String& texte);
+    void promptAndRenamePreset();
+    void resultatRenommePreset (int code, const juce::String& ancien, const juce::String& texte);
+    void demandeSupprimePreset (const juce::String& nom);
+    void resultatSupprimePreset (int code, const juce::String& nom);
+
+    /** The import: a file chooser starting in ~/Downloads (else home), then
+        each chosen file imported and one status text shown. */
+    void demandeImportPresets();
+    static juce::File dossierImport();
+    void afficheResultatImport (const juce::Array<juce::File>& fichiers);
+
+    /** A naming or confirmation dialog: modal, with the settings look, owned
+        here until its result is handled (or the editor goes). */
+    static std::unique_ptr<juce::AlertWindow> fenetreDialogue (const juce::String& titre, const juce::String& message,
+                                                               const juce::String& confirme);
+    void ouvreDialogue (std::unique_ptr<juce::AlertWindow> fenetre, const juce::String& champ,
+                        std::function<void (int, const juce::String&)> resultat);
+    std::unique_ptr<juce::AlertWindow> dialogue;   // the dialog open, none
+    int numeroDialogue = 0;                        // counts dialogs opened, so a replaced one's result is dropped
+    std::unique_ptr<juce::FileChooser> selecteurImport;
 
 private:
     void construitBarre();
