@@ -450,11 +450,14 @@ TEST (MouseInput, RightClicksAndNameLabelsOpenTheirMenus)
     s.clic (e.nomMotif.getBoundsInParent().getCentre().toFloat(), droit);
     EXPECT_EQ (ouverts, (std::vector<juce::String> { "context mute2", "context step9", "knob 2", "presets", "patterns" }));
 
-    // Without the menus a right click does nothing.
+    // An empty hook opens nothing.
     EditorRig nu;
+    nu.editor->ouvreMenuContexte = nullptr;
+    nu.editor->ouvreMenuPotard = nullptr;
     Souris t (*nu.editor);
     t.clic (t.centre ("mute2"), droit);
     t.clic (t.centre ("data3"), droit);
+    EXPECT_TRUE (nu.editor->gestesHote.empty());
 }
 
 TEST (MouseInput, PageLedsShowAPageOrAddPages)
