@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PatternLocks.h"
+#include "XmlText.h"
 
 #include "engine/Motif.h"
 
@@ -35,6 +36,10 @@ namespace zanto
 /** Appends one MOTIF element for pattern (bank index 0..127) to parent. */
 void createPatternXml (juce::XmlElement& parent, const Motif& pattern, int index);
 
+/** The same MOTIF element streamed as text, byte for byte what
+    createPatternXml's element writes on one line. */
+void writePatternText (XmlTextWriter& writer, const Motif& pattern, int index);
+
 /** Replaces target by the pattern the MOTIF element describes. With a kit
     record, a KIT element is read into it (and sets its present flag);
     without one, KIT is ignored. The element's tag is not checked. */
@@ -50,6 +55,10 @@ void parseParamList (const juce::String& text, Motif& target);
     into the entry named by its "banque" (clamped to 0..127); a later MOTIF
     with the same index replaces an earlier one. */
 void readPatternElements (const juce::XmlElement& state, Motif* bank, std::vector<LegacyKit>& kits);
+
+/** readPatternElements for the MOTIF elements an XmlTextReader holds (its
+    roots, in the order read), with the same result as for their tree. */
+void readPatternText (const XmlTextReader& reader, Motif* bank, std::vector<LegacyKit>& kits);
 
 //==============================================================================
 // Attribute readers shared with the state XML.

@@ -33,6 +33,8 @@
 namespace zanto
 {
 
+class XmlTextReader;
+
 /** The one object of an instrument instance, in the VST3 plug-in and in the
     standalone program alike. It owns every engine object of the instance by
     value and is the facade the panel editor and the project panel call.
@@ -248,10 +250,19 @@ public:
         gives no XML. Changes nothing. */
     std::unique_ptr<juce::XmlElement> createStateXml();
 
+    /** createStateXml without the MOTIF elements, and the patterns that
+        would have gone in them, in bank order (the live pattern as saved). */
+    std::unique_ptr<juce::XmlElement> createStateRoot (std::unique_ptr<Motif>& current);
+
     /** Puts a state document into the live processor, in a fixed order; a
         root other than "ZANTO" changes nothing. resetSequencer is handed to
         the sequencer with the published current pattern. */
     void applyStateXml (const juce::XmlElement& state, bool resetSequencer);
+
+    /** The same with the state's MOTIF elements read already, as text, from
+        patterns (the host chunk's fast reader); the state's own MOTIF
+        children are then not read. */
+    void applyStateXml (const juce::XmlElement& state, bool resetSequencer, const XmlTextReader* patterns);
 
     /** The state XML of a host chunk, or null when the chunk is not one we
         accept: too short, without the magic, with a zero or negative
@@ -707,6 +718,10 @@ private:
     /** The live recorder's working copy of the playing pattern: a Motif is
         too large for the stack, so it is allocated once. */
     std::unique_ptr<Motif> workingCopy;
+
+    /** The size of the last host state, so the next one is written into a
+        stream sized for it at once. */
+    size_t stateSizeHint = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZantoAudioProcessor)
 };

@@ -75,6 +75,122 @@ void fillPattern (Motif& m, int p)
     m.machines[p % kNumTracks] = (uint8_t) (p % 27);
 }
 
+/** The first patterns of a bank with every field drawn at random within its range, and
+    lock values and velocities of every size a float can take in 0..1. */
+void fillRandomBank (ZantoAudioProcessor& p, unsigned seed, int patterns = kMotifBankSize)
+{
+    std::mt19937 rng (seed);
+    const auto pick = [&] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (rng); };
+    const auto unit = [&]
+    {
+        switch (pick (0, 5))
+        {
+            case 0:  return 0.0f;
+            case 1:  return 1.0f;
+            case 2:  return (float) pick (0, 127) / 127.0f;
+            case 3:  return std::ldexp (1.0f, -pick (1, 40));
+            default: return std::uniform_real_distribution<float> (0.0f, 1.0f) (rng);
+        }
+    };
+
+    auto m = makeMotif();
+
+    for (int index = 0; index < patterns; ++index)
+    {
+        initMotif (*m);
+
+        if (pick (0, 9) == 0)
+        {
+            p.storePattern (index, *m); // some stay empty
+            continue;
+        }
+
+        m->swing = (uint8_t) pick (50, 80);
+        m->mutes = (uint8_t) pick (0, 63);
+        m->transpose = (int8_t) pick (-36, 36);
+
+        for (int k = pick (0, 12); k > 0; --k)
+            lockSlot (*m, pick (0, kMotifLockSlots - 1) == kKitLevelSlot ? 0 : pick (0, kKitLevelSlot - 1), unit());
+
+        m->machineMask = (uint8_t) pick (0, 63);
+        for (auto& machine : m->machines)
+            machine = (uint8_t) pick (0, 26);
+
+        for (auto& track : m->tracks)
+        {
+            track.length = pick (1, kStepsPerPiste);
+            track.speed = (uint8_t) pick (0, 6);
+            track.direction = (uint8_t) pick (0, 3);
+            track.transpose = (int8_t) pick (-36, 36);
+            for (auto& swing : track.swingSteps)
+                swing = pick (0, 3) == 0;
+
+            if (pick (0, 1) == 0)
+            {
+                track.arpActiveMode = (uint8_t) pick (0, 3);
+                track.arpMode = (uint8_t) pick (1, 3);
+                track.arpSpeed = (uint8_t) pick (1, 127);
+                track.arpOrder = (uint8_t) pick (0, 4);
+                track.arpRange = (uint8_t) pick (0, 127);
+                track.arpJump = (uint8_t) pick (0, 127);
+                track.arpTrigAmp = pick (0, 1) == 0;
+                track.arpTrigFilter = pick (0, 1) == 0;
+                track.arpTrigLfo = pick (0, 1) == 0;
+                track.arpLength = (uint8_t) pick (1, 16);
+                for (int i = 0; i < kArpSteps; ++i)
+                {
+                    track.arpGates[i] = pick (0, 2) != 0;
+                    track.arpOffsets[i] = (int8_t) pick (-24, 24);
+                }
+            }
+
+            for (auto& step : track.steps)
+            {
+                if (pick (0, 2) != 0)
+                    continue;
+
+                step.trig = true;
+                step.note = (uint8_t) pick (0, 127);
+                step.length = (uint8_t) pick (0, 64);
+                step.velocity = unit();
+                step.micro = (int8_t) pick (-23, 23);
+                step.trigAmp = pick (0, 1) == 0;
+                step.trigFilter = pick (0, 1) == 0;
+                step.trigLfo = pick (0, 1) == 0;
+                step.probability = (uint8_t) pick (0, 100);
+                step.mute = pick (0, 3) == 0;
+                step.accent = pick (0, 3) == 0;
+                step.slide = pick (0, 3) == 0;
+                step.ratchet = (uint8_t) pick (1, 8);
+                step.condition = (uint8_t) pick (0, 15);
+                step.hasTranspose = pick (0, 1) == 0;
+                step.transpose = (int8_t) (step.hasTranspose ? pick (-36, 36) : 0);
+
+                for (int l = pick (0, kLocksPerStep); l > 0; --l)
+                    setStepLock (step, (uint8_t) pick (0, kStepLockTargets - 1), (uint8_t) (pick (0, 3) == 0 ? kLockNoRef : pick (0, 254)), unit());
+            }
+        }
+
+        p.storePattern (index, *m);
+    }
+}
+
+/** The chunk as the framework's binary XML of the whole document tree. */
+juce::MemoryBlock treeChunkOf (ZantoAudioProcessor& p)
+{
+    auto xml = p.createStateXml();
+
+    if (p.abletonSync.load())
+        xml->setAttribute ("abl", 1);
+
+    if (p.facadeFlag.load())
+        xml->setAttribute ("facade", 1);
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
 /** Every parameter holds a finite value inside its range. */
 void expectParametersInRange (ZantoAudioProcessor& p)
 {
@@ -213,6 +329,85 @@ TEST (StateXml, LockedCutoffSavesTheBaseValueInParamAndTheLockInTheMotif)
     EXPECT_NEAR (other.rawValue (id), 100.0f, 1.0e-3f);
     EXPECT_NEAR (other.processor->baseParams.values[slot], p.paramSlots[(size_t) slot].parameter->convertTo0to1 (30.0f), 1.0e-6f);
     EXPECT_TRUE (other.processor->isParamLocked (slot));
+}
+
+TEST (StateXml, HostChunkIsTheBinaryXmlOfTheWholeDocumentByteForByte)
+{
+    // Fresh, random banks, and names and flags the writer has to escape or add.
+    for (unsigned seed = 0; seed < 4; ++seed)
+    {
+        ProcessorRig rig;
+        auto& p = *rig.processor;
+
+        if (seed > 0)
+            fillRandomBank (p, seed);
+
+        if (seed % 2 == 1)
+        {
+            p.trackBankNames[1] = "Kit & <Co> \"nu\" 'x' \xc3\xa9t\xc3\xa9\n";
+            p.facadeFlag.store (true);
+            p.currentPattern.store (seed == 3 ? kMotifBankSize - 1 : 5);
+        }
+
+        const auto fast = chunkOf (p);
+        const auto tree = treeChunkOf (p);
+        EXPECT_TRUE (fast == tree) << "seed " << seed << ": sizes " << fast.getSize() << " and " << tree.getSize();
+    }
+}
+
+TEST (StateXml, HostChunkReadsAsItsWholeDocumentTreeDoes)
+{
+    ProcessorRig source;
+    fillRandomBank (*source.processor, 11, 12);
+    const auto chunk = chunkOf (*source.processor);
+    const std::string text (static_cast<const char*> (chunk.getData()) + 8, chunk.getSize() - 9);
+    const auto indented = ZantoAudioProcessor::readStateChunk (chunk.getData(), (int) chunk.getSize())->toString().toStdString();
+
+    // Every occurrence (or only the first) of from replaced by to.
+    const auto replaced = [] (const std::string& t, const std::string& from, const std::string& to, bool all = true)
+    {
+        std::string result;
+        size_t done = 0;
+
+        for (size_t at = t.find (from); at != std::string::npos; at = all ? t.find (from, done) : std::string::npos)
+        {
+            result.append (t, done, at - done).append (to);
+            done = at + from.size();
+        }
+
+        return result.append (t, done, std::string::npos);
+    };
+
+    // The form the instrument writes, and texts a host or an editor may hand
+    // back: indented, with entities, comments or single quotes inside the
+    // patterns, repeated and unknown attributes and elements, and numbers in
+    // every spelling the framework reads.
+    const std::pair<const char*, std::string> variants[] = {
+        { "as written", text },
+        { "indented", indented },
+        { "entity", replaced (text, " note=\"", " note=\"&#52;", false) },
+        { "comment", replaced (text, "<PISTE ", "<!-- a note --><PISTE ", false) },
+        { "single quotes", replaced (text, " note=\"", " note='7' x=\"", false) },
+        { "repeated attribute", replaced (text, "<PAS i=\"", "<PAS note=\"3\" i=\"") },
+        { "unknown elements", replaced (text, "<PISTE ", "<FOO a=\"1\"><PAS i=\"2\"/></FOO><PISTE ") },
+        { "number spellings", replaced (replaced (replaced (text, " note=\"", " note=\" +0"), " vel=\"", " vel=\"5e-1"), " prob=\"", " prob=\"99999999999") },
+        { "long exponent", replaced (text, " valeur=\"", " valeur=\"1e-99999") },
+        { "nested pattern", replaced (text, "<MOTIF ", "<SONG><MOTIF banque=\"3\"/></SONG><MOTIF ", false) },
+    };
+
+    for (const auto& [name, variant] : variants)
+    {
+        const auto variantChunk = chunkOfText (juce::String::fromUTF8 (variant.data(), (int) variant.size()));
+
+        ProcessorRig fast;
+        restore (*fast.processor, variantChunk);
+
+        ProcessorRig tree;
+        if (auto xml = ZantoAudioProcessor::readStateChunk (variantChunk.getData(), (int) variantChunk.getSize()))
+            tree.processor->applyStateXml (*xml, false);
+
+        EXPECT_TRUE (chunkOf (*fast.processor) == chunkOf (*tree.processor)) << name;
+    }
 }
 
 TEST (StateXml, FreshProcessorWritesMarkersAndNoEmptyPatterns)
