@@ -1,5 +1,7 @@
 #include "editor/InterfaceTypeface.h"
 
+#include "ZantoUiData.h"
+
 namespace zanto::ui
 {
 const juce::String symbolesInterface = juce::String::fromUTF8 ("\xe2\x98\x85"      // ★ favourite
@@ -19,15 +21,6 @@ juce::Path contourDe (juce::Typeface& face, juce::juce_wchar caractere)
     if (! glyphes.isEmpty())
         face.getOutlineForGlyph (glyphes.getFirst(), contour);
     return contour;
-}
-
-/** A face by family name, when the machine has that family at all (the
-    framework otherwise hands back its default face). */
-juce::Typeface::Ptr faceNommee (const juce::String& famille, int style)
-{
-    if (! juce::Font::findAllTypefaceNames().contains (famille))
-        return nullptr;
-    return juce::Font (famille, 16.0f, style).getTypefacePtr();
 }
 } // namespace
 
@@ -49,20 +42,18 @@ bool aTousLesGlyphes (const juce::Font& police, const juce::String& texte)
     return true;
 }
 
-PolicesInterface::PolicesInterface()
+PolicesInterface::PolicesInterface() : PolicesInterface (false) {}
+
+PolicesInterface::PolicesInterface (bool secoursToujours)
 {
-    if (aTousLesGlyphes (juce::Font (14.0f, juce::Font::bold), symbolesInterface)
+    if (! secoursToujours && aTousLesGlyphes (juce::Font (14.0f, juce::Font::bold), symbolesInterface)
         && aTousLesGlyphes (juce::Font (14.0f, juce::Font::plain), symbolesInterface))
         return;
 
-    // The DejaVu family has every symbol; the embedded copy comes with the
-    // program's resources, an installed one is taken until then.
-    secoursGras = faceNommee ("DejaVu Sans", juce::Font::bold);
-    secoursNormal = faceNommee ("DejaVu Sans", juce::Font::plain);
-    if (secoursGras == nullptr || ! aTousLesGlyphes (juce::Font (secoursGras), symbolesInterface))
-        secoursGras = secoursNormal = nullptr;
-    if (secoursNormal == nullptr)
-        secoursNormal = secoursGras;
+    // The embedded DejaVu Sans Bold has every symbol; plain texts take it too.
+    secoursGras = juce::Typeface::createSystemTypefaceFor (BinaryData::DejaVuSansBold_ttf,
+                                                           (size_t) BinaryData::DejaVuSansBold_ttfSize);
+    secoursNormal = secoursGras;
 }
 
 juce::Font PolicesInterface::police (float hauteur, int style) const

@@ -17,14 +17,17 @@ bool aTousLesGlyphes (const juce::Font& police, const juce::String& texte);
     face when that face has every symbol of symbolesInterface, which it has
     or not depending on the fonts of the machine (on Linux the framework
     picks the first of several families that is installed). Otherwise it is
-    the embedded sans-serif face that has them, so a label never shows a
-    box. Held by the looks through a juce::SharedResourcePointer, so it is
+    the embedded DejaVu Sans Bold, which has them, so a label never shows
+    a box. Held by the looks through a juce::SharedResourcePointer, so it is
     chosen once while any look lives and nothing of it outlives the
     framework when a plug-in is unloaded. Message thread only. */
 class PolicesInterface
 {
 public:
     PolicesInterface();
+
+    /** With secoursToujours the embedded face is used whatever the system has. */
+    explicit PolicesInterface (bool secoursToujours);
 
     /** The widget font at a height and style (juce::Font::bold or plain). */
     juce::Font police (float hauteur, int style = juce::Font::plain) const;

@@ -92,6 +92,26 @@ struct AmpEnvelope
         }
     }
 
+    /** tick() for the next n samples, each value in out. A held level (an
+        endless hold, decay or release) fills the block at once. */
+    void render (float* out, int n) noexcept
+    {
+        const bool holds = (stage == kHold && holdInfinite)
+                        || (stage == kDecay && decayInfinite)
+                        || (stage == kRelease && releaseInfinite);
+
+        if (holds || stage == kIdle)
+        {
+            const float value = stage == kIdle ? 0.0f : level;
+            for (int i = 0; i < n; ++i)
+                out[i] = value;
+            return;
+        }
+
+        for (int i = 0; i < n; ++i)
+            out[i] = tick();
+    }
+
     static constexpr float kSilentLevel = 0.0001f; // -80 dB: the voice has ended
 
 private:

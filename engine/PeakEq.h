@@ -31,12 +31,37 @@ struct PeakEq
         if (bypass)
             return x;
 
-        // transposed direct form II
-        const float y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
+        Runner runner (*this);
+        const float y = runner.process (x);
+        runner.finish();
         return y;
     }
+
+    /** The band held in locals over a loop of samples, so stores into audio
+        buffers cannot alias it; only while the band is not bypassed. */
+    struct Runner
+    {
+        explicit Runner (PeakEq& e) noexcept
+            : eq (e), b0 (e.b0), b1 (e.b1), b2 (e.b2), a1 (e.a1), a2 (e.a2), s1 (e.s1), s2 (e.s2) {}
+
+        // transposed direct form II
+        float process (float x) noexcept
+        {
+            const float y = b0 * x + s1;
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
+            return y;
+        }
+
+        void finish() noexcept
+        {
+            eq.s1 = s1;
+            eq.s2 = s2;
+        }
+
+        PeakEq& eq;
+        float b0, b1, b2, a1, a2, s1, s2;
+    };
 };
 
 } // namespace zanto

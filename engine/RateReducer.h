@@ -43,6 +43,14 @@ struct RateReducer
 
     void hold (float x) noexcept { heldValue = x; }
 
+    /** advance() for the next n samples, each answer in take. The phase
+        does not depend on the sound, so it runs apart from the sample loop. */
+    void planTakes (bool* take, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            take[i] = advance();
+    }
+
     float tick (float x) noexcept
     {
         if (advance())

@@ -221,6 +221,54 @@ void TrackChain::movePitch (int n) noexcept
 }
 
 //==============================================================================
+// The per-sample stages. Each block runs in chunks: first the values that do
+// not depend on the sound (the envelope, the gain ramps, the reducer's
+// phase, the delay's read positions) for the whole chunk, then one loop over
+// the samples with the stages' state in locals and nothing in it but the
+// arithmetic. Every value is worked out with the same operations in the same
+// order as a sample-by-sample walk through the stages.
+namespace
+{
+constexpr int kChunk = 64; // a multiple of the filter's 16-sample coefficient interval
+
+template <typename Smoothed>
+void fillRamp (Smoothed& ramp, float* out, int n) noexcept
+{
+    if (! ramp.isSmoothing())
+    {
+        std::fill (out, out + n, ramp.getTargetValue());
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+        out[i] = ramp.getNextValue();
+}
+
+/** The EQ stage of a sample loop: the band, or nothing while bypassed. */
+struct NoEq
+{
+    float process (float x) const noexcept { return x; }
+    void finish() const noexcept {}
+};
+
+/** Runs f (eq) with the EQ's runner while the band is on, else without. */
+template <typename Body>
+void withEq (PeakEq& eq, Body&& f)
+{
+    if (eq.bypass)
+    {
+        NoEq none;
+        f (none);
+    }
+    else
+    {
+        PeakEq::Runner runner (eq);
+        f (runner);
+        runner.finish();
+    }
+}
+} // namespace
+
 void TrackChain::renderIdle (float* left, float* right, int n) noexcept
 {
     volumeGain.skip (n);
@@ -240,32 +288,37 @@ void TrackChain::renderIdle (float* left, float* right, int n) noexcept
         }
     }
 
-    if (! kitFx)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            float echoLeft = 0.0f, echoRight = 0.0f;
-            delay.tick (0.0f, 0.0f, echoLeft, echoRight);
-            const float level = levelGain.getNextValue();
-            left[i] += level * echoLeft;
-            right[i] += level * echoRight;
-        }
-        return;
-    }
-
-    // The machine's own effect plays out its tail on silence.
     float* kitLeft = workBuffers[0].data();
     float* kitRight = workBuffers[1].data();
-    std::fill (kitLeft, kitLeft + n, 0.0f);
-    std::fill (kitRight, kitRight + n, 0.0f);
-    m.processKitFx (kitLeft, kitRight, n);
 
-    for (int i = 0; i < n; ++i)
+    if (kitFx)
     {
-        delay.tick (kitLeft[i], kitRight[i], kitLeft[i], kitRight[i]);
-        const float level = levelGain.getNextValue();
-        left[i] += level * kitLeft[i];
-        right[i] += level * kitRight[i];
+        // The machine's own effect plays out its tail on silence.
+        std::fill (kitLeft, kitLeft + n, 0.0f);
+        std::fill (kitRight, kitRight + n, 0.0f);
+        m.processKitFx (kitLeft, kitRight, n);
+    }
+
+    for (int start = 0; start < n; start += kChunk)
+    {
+        const int length = std::min (kChunk, n - start);
+        float level[kChunk];
+        TrackDelay::Tap taps[kChunk];
+        fillRamp (levelGain, level, length);
+        delay.planTaps (taps, length);
+
+        TrackDelay::Runner echo (delay);
+
+        for (int i = 0; i < length; ++i)
+        {
+            float l = kitFx ? kitLeft[start + i] : 0.0f;
+            float r = kitFx ? kitRight[start + i] : 0.0f;
+            echo.tick (taps[i], l, r, l, r);
+            left[start + i] += level[i] * l;
+            right[start + i] += level[i] * r;
+        }
+
+        echo.finish();
     }
 }
 
@@ -277,52 +330,94 @@ void TrackChain::renderMono (float* left, float* right, int n) noexcept
     m.render (dry, n);
 
     const float gain = velocity;
+    const bool kitFx = m.hasKitFx();
+    float* kitRight = workBuffers[1].data();
+    float held = reducerLeft.heldValue;
 
-    if (m.hasKitFx())
+    // Filter, EQ, envelope, volume, reducer and pan; with kit effects into
+    // the two work buffers, else on through the delay into the outputs.
+    for (int start = 0; start < n; start += kChunk)
     {
-        float* kitRight = workBuffers[1].data();
+        const int length = std::min (kChunk, n - start);
+        float env[kChunk], vol[kChunk], panLeft[kChunk], panRight[kChunk], level[kChunk];
+        bool take[kChunk];
+        TrackDelay::Tap taps[kChunk];
 
-        for (int i = 0; i < n; ++i)
+        ampEnv.render (env, length);
+        fillRamp (volumeGain, vol, length);
+        reducerLeft.planTakes (take, length);
+        fillRamp (panLeftGain, panLeft, length);
+        fillRamp (panRightGain, panRight, length);
+
+        if (! kitFx)
         {
-            const float x = filterLeft.tick (eqLeft.tick (dry[i]));
-            const float env = ampEnv.tick();
-            const float vol = volumeGain.getNextValue();
-            if (reducerLeft.advance())
-                reducerLeft.hold (x * env * gain * vol);
-
-            const float held = reducerLeft.heldValue;
-            dry[i] = panLeftGain.getNextValue() * held;
-            kitRight[i] = panRightGain.getNextValue() * held;
+            delay.planTaps (taps, length);
+            fillRamp (levelGain, level, length);
         }
 
-        m.processKitFx (dry, kitRight, n);
+        TrackDelay::Runner echo (delay);
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < length;)
         {
-            delay.tick (dry[i], kitRight[i], dry[i], kitRight[i]);
-            const float level = levelGain.getNextValue();
-            left[i] += level * dry[i];
-            right[i] += level * kitRight[i];
+            const int run = filterLeft.beginRun (length - i);
+            TrackFilter::Runner filter (filterLeft);
+
+            withEq (eqLeft, [&] (auto& eq)
+            {
+                for (int k = i; k < i + run; ++k)
+                {
+                    const float x = filter.process (eq.process (dry[start + k]));
+                    const float scaled = x * env[k] * gain * vol[k];
+                    held = take[k] ? scaled : held;
+
+                    if (kitFx)
+                    {
+                        dry[start + k] = panLeft[k] * held;
+                        kitRight[start + k] = panRight[k] * held;
+                        continue;
+                    }
+
+                    float l = held * panLeft[k];
+                    float r = held * panRight[k];
+                    echo.tick (taps[k], l, r, l, r);
+                    left[start + k] += level[k] * l;
+                    right[start + k] += level[k] * r;
+                }
+            });
+
+            filter.finish();
+            i += run;
         }
-        return;
+
+        echo.finish();
     }
 
-    for (int i = 0; i < n; ++i)
+    reducerLeft.heldValue = held;
+
+    if (! kitFx)
+        return;
+
+    m.processKitFx (dry, kitRight, n);
+
+    for (int start = 0; start < n; start += kChunk)
     {
-        const float x = filterLeft.tick (eqLeft.tick (dry[i]));
-        const float env = ampEnv.tick();
-        const float vol = volumeGain.getNextValue();
-        if (reducerLeft.advance())
-            reducerLeft.hold (x * env * gain * vol);
+        const int length = std::min (kChunk, n - start);
+        float level[kChunk];
+        TrackDelay::Tap taps[kChunk];
+        delay.planTaps (taps, length);
+        fillRamp (levelGain, level, length);
 
-        const float held = reducerLeft.heldValue;
-        float l = held * panLeftGain.getNextValue();
-        float r = held * panRightGain.getNextValue();
-        delay.tick (l, r, l, r);
+        TrackDelay::Runner echo (delay);
 
-        const float level = levelGain.getNextValue();
-        left[i] += level * l;
-        right[i] += level * r;
+        for (int i = 0; i < length; ++i)
+        {
+            float l = dry[start + i], r = kitRight[start + i];
+            echo.tick (taps[i], l, r, l, r);
+            left[start + i] += level[i] * l;
+            right[start + i] += level[i] * r;
+        }
+
+        echo.finish();
     }
 }
 
@@ -330,28 +425,66 @@ void TrackChain::renderTwoChannels (const float* inLeft, const float* inRight, f
                                     float* left, float* right, int n) noexcept
 {
     const float gain = velocity;
+    float heldLeft = reducerLeft.heldValue;
+    float heldRight = reducerRight.heldValue;
 
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += kChunk)
     {
-        const float xl = filterLeft.tick (eqLeft.tick (inLeft[i]));
-        const float xr = filterRight.tick (eqRight.tick (inRight[i]));
-        const float env = ampEnv.tick();
-        const float vol = volumeGain.getNextValue();
-        const float scale = env * gain * vol;
+        const int length = std::min (kChunk, n - start);
+        float env[kChunk], vol[kChunk], panLeft[kChunk], panRight[kChunk], level[kChunk];
+        bool takeLeft[kChunk], takeRight[kChunk];
+        TrackDelay::Tap taps[kChunk];
 
-        if (reducerLeft.advance())
-            reducerLeft.hold (xl * scale);
-        if (reducerRight.advance())
-            reducerRight.hold (xr * scale);
+        ampEnv.render (env, length);
+        fillRamp (volumeGain, vol, length);
+        reducerLeft.planTakes (takeLeft, length);
+        reducerRight.planTakes (takeRight, length);
+        fillRamp (panLeftGain, panLeft, length);
+        fillRamp (panRightGain, panRight, length);
+        delay.planTaps (taps, length);
+        fillRamp (levelGain, level, length);
 
-        float l = panLeftGain.getNextValue() * panFactor * reducerLeft.heldValue;
-        float r = panRightGain.getNextValue() * panFactor * reducerRight.heldValue;
-        delay.tick (l, r, l, r);
+        TrackDelay::Runner echo (delay);
 
-        const float level = levelGain.getNextValue();
-        left[i] += level * l;
-        right[i] += level * r;
+        for (int i = 0; i < length;)
+        {
+            // Both filters tick every sample of the block, so their runs match.
+            const int run = filterLeft.beginRun (length - i);
+            filterRight.beginRun (run);
+            TrackFilter::Runner filterL (filterLeft), filterR (filterRight);
+
+            withEq (eqLeft, [&] (auto& eqL)
+            {
+                withEq (eqRight, [&] (auto& eqR)
+                {
+                    for (int k = i; k < i + run; ++k)
+                    {
+                        const float xl = filterL.process (eqL.process (inLeft[start + k]));
+                        const float xr = filterR.process (eqR.process (inRight[start + k]));
+                        const float scale = env[k] * gain * vol[k];
+
+                        heldLeft = takeLeft[k] ? xl * scale : heldLeft;
+                        heldRight = takeRight[k] ? xr * scale : heldRight;
+
+                        float l = panLeft[k] * panFactor * heldLeft;
+                        float r = panRight[k] * panFactor * heldRight;
+                        echo.tick (taps[k], l, r, l, r);
+                        left[start + k] += level[k] * l;
+                        right[start + k] += level[k] * r;
+                    }
+                });
+            });
+
+            filterL.finish();
+            filterR.finish();
+            i += run;
+        }
+
+        echo.finish();
     }
+
+    reducerLeft.heldValue = heldLeft;
+    reducerRight.heldValue = heldRight;
 }
 
 } // namespace zanto

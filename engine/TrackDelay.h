@@ -53,51 +53,127 @@ struct TrackDelay
         octaves above it. Also does the silence accounting of the last block. */
     void beginBlock (float dsnd, float dtim, float dfb, float dbas, float dwid, float tempo) noexcept;
 
+    /** Where one tick reads the lines: the sample at index, the one after
+        it (next) and the fraction between them. */
+    struct Tap
+    {
+        int32_t index = 0, next = 0;
+        float fraction = 0.0f;
+    };
+
+    /** Moves the delay time on over the next n ticks, exactly as n calls of
+        tick() would, and stores where each of them reads. The write position
+        stays: the ticks move it. The delay time does not depend on the sound,
+        so this runs apart from the sample loop, which then has no divisions,
+        library calls or loops of its own. */
+    void planTaps (Tap* taps, int n) noexcept
+    {
+        const auto lineLength = static_cast<float> (length);
+        int32_t position = writePos;
+        float time = delaySamples;
+
+        for (int t = 0; t < n; ++t)
+        {
+            const float moved = time + (targetDelaySamples - time) * smoothing;
+            time = moved > 1.0f ? moved : 1.0f; // never shorter than a sample
+
+            // The time never exceeds length - 4, so one wrap brings the read
+            // position into the line (rounding can land it on length itself).
+            float p = static_cast<float> (position) - time;
+            if (p < 0.0f)
+                p += lineLength;
+
+            const auto whole = static_cast<int32_t> (p);
+            const int32_t i = whole < length ? whole : whole - length;
+            taps[t].index = i;
+            taps[t].next = i + 1 < length ? i + 1 : 0;
+            taps[t].fraction = p - static_cast<float> (whole);
+
+            if (++position >= length)
+                position = 0;
+        }
+
+        delaySamples = time;
+    }
+
+    /** The delay's per-sample state held in locals while a loop of ticks
+        runs, so the stores into the lines cannot alias it: construct, tick
+        with the planned taps, then finish() to write it back. */
+    struct Runner
+    {
+        explicit Runner (TrackDelay& d) noexcept
+            : delay (d), left (d.leftLine.data()), right (d.rightLine.data()),
+              hpLeft (d.hpLeft), hpRight (d.hpRight), lpLeft (d.lpLeft), lpRight (d.lpRight),
+              length (d.length), writePos (d.writePos), bits (d.nonZeroBits),
+              threshold (d.threshold), send (d.send), feedback (d.feedback), pingPong (d.pingPong)
+        {
+        }
+
+        /** Feeds one stereo sample and adds the echo into outLeft and outRight. */
+        void tick (const Tap& tap, float inLeft, float inRight, float& outLeft, float& outRight) noexcept
+        {
+            const float echoLeft = left[tap.index] + tap.fraction * (left[tap.next] - left[tap.index]);
+            const float echoRight = right[tap.index] + tap.fraction * (right[tap.next] - right[tap.index]);
+
+            const float fedLeft = lpLeft.lowPass (hpLeft.highPass (echoLeft)) * feedback;
+            const float fedRight = lpRight.lowPass (hpRight.highPass (echoRight)) * feedback;
+
+            float writeLeft, writeRight;
+            if (pingPong)
+            {
+                writeLeft = fedRight;
+                writeRight = (inLeft + inRight) * send * 0.70710677f + fedLeft;
+            }
+            else
+            {
+                writeLeft = inLeft * send + fedLeft;
+                writeRight = inRight * send + fedRight;
+            }
+
+            writeLeft = limitWrite (writeLeft, threshold);
+            writeRight = limitWrite (writeRight, threshold);
+
+            left[writePos] = writeLeft;
+            right[writePos] = writeRight;
+            if (++writePos >= length)
+                writePos = 0;
+            bits |= bitsOf (writeLeft) | bitsOf (writeRight);
+
+            outLeft += echoLeft;
+            outRight += echoRight;
+        }
+
+        void finish() noexcept
+        {
+            delay.hpLeft = hpLeft;
+            delay.hpRight = hpRight;
+            delay.lpLeft = lpLeft;
+            delay.lpRight = lpRight;
+            delay.writePos = writePos;
+            delay.nonZeroBits = bits;
+        }
+
+        TrackDelay& delay;
+        float* left;
+        float* right;
+        SvfStage hpLeft, hpRight, lpLeft, lpRight;
+        int32_t length, writePos;
+        uint32_t bits;
+        float threshold, send, feedback;
+        bool pingPong;
+    };
+
     /** Feeds one stereo sample and adds the echo into outLeft and outRight. */
     void tick (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
     {
         if (length <= 0)
             return;
 
-        delaySamples = std::fmax (1.0f, delaySamples + (targetDelaySamples - delaySamples) * smoothing);
-
-        float p = static_cast<float> (writePos) - delaySamples;
-        while (p < 0.0f)
-            p += static_cast<float> (length);
-
-        const auto whole = static_cast<int32_t> (p);
-        const float frac = p - static_cast<float> (whole);
-        const int32_t i = whole % length;
-        const int32_t j = i + 1 < length ? i + 1 : 0;
-        const float echoLeft = leftLine[(size_t) i] + frac * (leftLine[(size_t) j] - leftLine[(size_t) i]);
-        const float echoRight = rightLine[(size_t) i] + frac * (rightLine[(size_t) j] - rightLine[(size_t) i]);
-
-        const float fedLeft = lpLeft.lowPass (hpLeft.highPass (echoLeft)) * feedback;
-        const float fedRight = lpRight.lowPass (hpRight.highPass (echoRight)) * feedback;
-
-        float writeLeft, writeRight;
-        if (pingPong)
-        {
-            writeLeft = fedRight;
-            writeRight = (inLeft + inRight) * send * 0.70710677f + fedLeft;
-        }
-        else
-        {
-            writeLeft = inLeft * send + fedLeft;
-            writeRight = inRight * send + fedRight;
-        }
-
-        writeLeft = limitWrite (writeLeft);
-        writeRight = limitWrite (writeRight);
-
-        leftLine[(size_t) writePos] = writeLeft;
-        rightLine[(size_t) writePos] = writeRight;
-        if (++writePos >= length)
-            writePos = 0;
-        nonZeroBits |= bitsOf (writeLeft) | bitsOf (writeRight);
-
-        outLeft += echoLeft;
-        outRight += echoRight;
+        Tap tap;
+        planTaps (&tap, 1);
+        Runner runner (*this);
+        runner.tick (tap, inLeft, inRight, outLeft, outRight);
+        runner.finish();
     }
 
     /** Zeroes the lines and filters; the next beginBlock jumps to its time. */
@@ -112,7 +188,7 @@ struct TrackDelay
     void skipSilentBlock (int n) noexcept;
 
 private:
-    float limitWrite (float w) const noexcept
+    static float limitWrite (float w, float threshold) noexcept
     {
         if (w > 1.0f || w < -1.0f)
             w = std::tanh (w);

@@ -64,6 +64,76 @@ struct TrackFilter
 
     float tick (float x) noexcept
     {
+        beginRun (1);
+        Runner runner (*this);
+        const float y = runner.process (x);
+        runner.finish();
+        return y;
+    }
+
+    /** Starts the next run of samples that share one set of coefficients,
+        at most maxLength long: moves the envelope on over the whole run (its
+        first sample's value sets the coefficients, as tick() would) and
+        returns the run's length. Then process the run with a Runner. */
+    int beginRun (int maxLength) noexcept
+    {
+        moveEnvelope();
+
+        if (coefCountdown <= 0)
+        {
+            refreshCoefficients();
+            coefCountdown = kCoefficientInterval;
+        }
+
+        const int run = coefCountdown < maxLength ? coefCountdown : maxLength;
+        for (int i = 1; i < run; ++i)
+            moveEnvelope();
+
+        coefCountdown -= run;
+        return run;
+    }
+
+    /** The four stages and the input gain held in locals over a run, so
+        stores into audio buffers cannot alias them: construct after
+        beginRun(), process the run's samples in order, then finish(). */
+    struct Runner
+    {
+        explicit Runner (TrackFilter& f) noexcept
+            : filter (f), highPass1 (f.highPass1), highPass2 (f.highPass2), lowPass1 (f.lowPass1), lowPass2 (f.lowPass2),
+              inputGain (f.inputGain), drive (f.drive), driveNormaliser (f.driveNormaliser)
+        {
+        }
+
+        float process (float x) noexcept
+        {
+            x *= inputGain;
+            if (drive > 1.0f)
+                x = std::tanh (drive * x) * driveNormaliser;
+
+            x = highPass1.highPass (x);
+            x = highPass2.highPass (x);
+            x = lowPass1.lowPass (x);
+            return lowPass2.lowPass (x);
+        }
+
+        void finish() noexcept
+        {
+            filter.highPass1 = highPass1;
+            filter.highPass2 = highPass2;
+            filter.lowPass1 = lowPass1;
+            filter.lowPass2 = lowPass2;
+        }
+
+        TrackFilter& filter;
+        SvfStage highPass1, highPass2, lowPass1, lowPass2;
+        float inputGain, drive, driveNormaliser;
+    };
+
+    static constexpr int32_t kCoefficientInterval = 16; // samples between coefficient updates
+
+private:
+    void moveEnvelope() noexcept
+    {
         if (envAttacking)
         {
             envValue += envAttackStep;
@@ -77,27 +147,8 @@ struct TrackFilter
         {
             envValue *= envDecayFactor;
         }
-
-        if (coefCountdown <= 0)
-        {
-            refreshCoefficients();
-            coefCountdown = kCoefficientInterval;
-        }
-        --coefCountdown;
-
-        x *= inputGain;
-        if (drive > 1.0f)
-            x = std::tanh (drive * x) * driveNormaliser;
-
-        x = highPass1.highPass (x);
-        x = highPass2.highPass (x);
-        x = lowPass1.lowPass (x);
-        return lowPass2.lowPass (x);
     }
 
-    static constexpr int32_t kCoefficientInterval = 16; // samples between coefficient updates
-
-private:
     void refreshCoefficients() noexcept;
 };
 

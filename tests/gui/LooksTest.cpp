@@ -179,6 +179,17 @@ TEST (Looks, TheSymbolsOfTheBarAndMenusHaveGlyphsInTheWidgetFont)
         EXPECT_TRUE (aTousLesGlyphes (police, symbolesInterface))
             << police.getTypefaceName() << " lacks one of " << symbolesInterface;
     }
+    // Where the system's face lacks them, the embedded one has them all.
+    const PolicesInterface secours (true);
+    EXPECT_TRUE (secours.utiliseSecours());
+    for (int style : { (int) juce::Font::plain, (int) juce::Font::bold })
+    {
+        const auto police = secours.police (14.0f, style);
+        EXPECT_EQ (police.getTypefaceName(), "DejaVu Sans");
+        EXPECT_FLOAT_EQ (police.getHeight(), 14.0f);
+        EXPECT_TRUE (aTousLesGlyphes (police, symbolesInterface));
+    }
+
     // The check itself tells a missing glyph from a drawn one.
     EXPECT_FALSE (aTousLesGlyphes (juce::Font (14.0f), juce::String::charToString ((juce::juce_wchar) 0x10fff0)));
     EXPECT_TRUE (aTousLesGlyphes (juce::Font (14.0f), "AZ09"));
