@@ -100,7 +100,8 @@ TEST (Clipboard, ClearingANoteTakesOnlyItsLocks)
 
     EXPECT_TRUE (e.efface (GenreCible::NOTE, 5));
     EXPECT_EQ (e.texteStatut, "CLEAR NOTE LK");
-    const auto& pas = courant (p)->tracks[0].steps[5];
+    const auto apres = courant (p);   // the copy outlives the references into it
+    const auto& pas = apres->tracks[0].steps[5];
     EXPECT_TRUE (pas.trig);
     EXPECT_EQ (pas.note, 70);
     EXPECT_EQ (pas.ratchet, 3);

@@ -59,7 +59,8 @@ TEST (StepCommands, AKnobLockTogglesOnEveryHeldStep)
     EXPECT_EQ (e.texteStatut, "LOCK 3 ON");
     for (int s : { 2, 6 })
     {
-        const auto* lock = findStepLock (courant (p)->tracks[0].steps[s], 10);
+        const auto copie = courant (p);   // the copy outlives the lock pointer into it
+        const auto* lock = findStepLock (copie->tracks[0].steps[s], 10);
         ASSERT_NE (lock, nullptr) << s;
         EXPECT_FLOAT_EQ (lock->value, knob->getValue());
     }
@@ -180,7 +181,8 @@ TEST (StepCommands, RandomAndClearedLocksNameTheStepsAndThePages)
 
     e.verrousAleatoires (true, bit (4));
     EXPECT_EQ (e.texteStatut, "RND LK S5 SYN");
-    const auto& pas = courant (p)->tracks[0].steps[4];
+    const auto copiePas = courant (p);
+    const auto& pas = copiePas->tracks[0].steps[4];
     ASSERT_GT (pas.lockCount, 0);
     for (int i = 0; i < pas.lockCount; ++i)
         EXPECT_LT (pas.locks[i].target, 8);
@@ -197,7 +199,8 @@ TEST (StepCommands, RandomAndClearedLocksNameTheStepsAndThePages)
     EXPECT_EQ (e.texteStatut, "CLR LK 12S PRM");
     for (int s = 0; s < 12; ++s)
     {
-        const auto& reste = courant (p)->tracks[0].steps[s];
+        const auto copieReste = courant (p);
+        const auto& reste = copieReste->tracks[0].steps[s];
         for (int i = 0; i < reste.lockCount; ++i)
             EXPECT_LT (reste.locks[i].target, 8) << s;   // the machine page's stay
     }
