@@ -201,6 +201,8 @@ void PlaqueEditor::executeApprentissage (int id, const juce::String& nom)
                 processeur.armMidiLearn (fixe);
             else
                 slot = processeur.armMidiLearnForControl (nom);
+            if (slot < 0)
+                processeur.armMidiLearn (-1);   // full: nothing stays armed, not even an older slot
             if (slot >= kNumFixedLearnSlots)
                 appuisAppris[(size_t) (slot - kNumFixedLearnSlots)] = false;
             afficheStatut (slot < 0 ? juce::String ("LEARN FULL") : "LRN " + etiquette + " ?");
