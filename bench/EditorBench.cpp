@@ -3,7 +3,8 @@
 // well inside a frame. Measured here: one refresh tick with nothing changed
 // (model build and comparison), a tick with one knob moving, and a full
 // paint of the plate at 1412 x 738 at scale 1 and 2 on the software
-// renderer. Run under a virtual display: xvfb-run -a zanto_editor_bench.
+// renderer; and the build of a track key's context menu with 500 presets
+// in the library. Run under a virtual display: xvfb-run -a zanto_editor_bench.
 #include "editor/PlaqueEditor.h"
 #include "processor/ZantoAudioProcessor.h"
 #include "support/ScopedHome.h"
@@ -124,11 +125,46 @@ void fullPaint (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
+/** A track key's context menu built with 500 presets in the library, each
+    with sounds on two tracks: the Sound sub-menu lists every preset's
+    track sounds. The first build reads every preset (reported as
+    first_open_ms); the processor's catalogue cache, keyed by each file's
+    time and size, serves every later one, which is what the loop times. */
+void trackMenuWith500Presets (benchmark::State& state)
+{
+    Plate plate;
+    auto& p = *plate.processor;
+    auto& e = *plate.editor;
+    zanto::ui::plaque::appliqueEdition (p, [] (zanto::Motif& m) {
+        m.tracks[0].steps[0].trig = true;
+        m.tracks[3].steps[4].trig = true;
+    });
+    for (int i = 0; i < 500; ++i)
+        if (! p.savePreset ("Bench preset " + juce::String (i).paddedLeft ('0', 3)))
+        {
+            state.SkipWithError ("cannot save the presets");
+            return;
+        }
+
+    const auto* touche = zanto::ui::plaque::trouveControle ("track1");
+    const auto debut = std::chrono::steady_clock::now();
+    auto premier = e.construitMenuContexte (touche);
+    const std::chrono::duration<double, std::milli> premiereOuverture = std::chrono::steady_clock::now() - debut;
+
+    for (auto _ : state)
+    {
+        auto menu = e.construitMenuContexte (touche);
+        benchmark::DoNotOptimize (menu);
+    }
+    state.counters["first_open_ms"] = premiereOuverture.count();
+    state.counters["preset_sounds"] = (double) e.sonsDePresets.size();
+}
 } // namespace
 
 BENCHMARK (idleTick)->Unit (benchmark::kMicrosecond);
 BENCHMARK (oneKnobMoving)->Unit (benchmark::kMicrosecond);
 BENCHMARK (fullPaint)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (trackMenuWith500Presets)->Unit (benchmark::kMillisecond)->Iterations (20);
 
 int main (int argc, char** argv)
 {
