@@ -51,6 +51,24 @@ struct RateReducer
             take[i] = advance();
     }
 
+    /** True when every sample is taken for as long as the step stays: srr 0
+        (a step of exactly 1) with the phase below 1. */
+    bool takesEverySample() const noexcept { return phaseStep == 1.0f && phase >= 0.0f && phase < 1.0f; }
+
+    /** advance() n times while takesEverySample(): the phase plus 1 wraps
+        back by exactly 1, so only its rounding moves it, and that settles
+        within a few samples. */
+    void advanceEverySample (int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float next = (phase + 1.0f) - 1.0f;
+            if (next == phase)
+                break;
+            phase = next;
+        }
+    }
+
     float tick (float x) noexcept
     {
         if (advance())

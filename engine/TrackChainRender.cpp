@@ -322,6 +322,89 @@ void TrackChain::renderIdle (float* left, float* right, int n) noexcept
     }
 }
 
+namespace
+{
+/** Where a mono track's run of samples comes from and goes to. */
+struct MonoRun
+{
+    const float* dry;
+    float* kitLeft;   // with kit effects: the panned pair, before the machine's effect
+    float* kitRight;
+    float* left;      // without: the track's outputs, after the delay
+    float* right;
+    const float* env;
+    const float* vol;
+    const bool* take;
+    const float* panLeft;
+    const float* panRight;
+    const float* level;
+    const TrackDelay::Tap* taps;
+    float gain;
+};
+
+/** Samples from .. to of a mono track whose filter coefficients hold over
+    them: EQ (when on), filter, envelope, velocity and volume, the reducer
+    (every sample taken when it does not reduce), pan, and either the kit
+    effect's work buffers or the delay and the outputs. Returns the held
+    value. The stages' state lives in locals for the run, and every choice
+    is made before the loop. */
+template <bool eqOn, bool everySample, bool kitFx>
+float runMono (PeakEq& eqState, TrackFilter& filterState, TrackDelay& delayState, const MonoRun& io,
+               int from, int to, float held) noexcept
+{
+    const float* const dry = io.dry;
+    const float* const env = io.env;
+    const float* const vol = io.vol;
+    const bool* const take = io.take;
+    const float* const panLeft = io.panLeft;
+    const float* const panRight = io.panRight;
+    const float gain = io.gain;
+
+    PeakEq::Runner eq (eqState);
+    TrackFilter::Runner filter (filterState);
+    TrackDelay::Runner echo (delayState);
+
+    for (int k = from; k < to; ++k)
+    {
+        const float x = filter.process (eqOn ? eq.process (dry[k]) : dry[k]);
+        const float scaled = x * env[k] * gain * vol[k];
+        held = everySample || take[k] ? scaled : held;
+
+        if constexpr (kitFx)
+        {
+            io.kitLeft[k] = panLeft[k] * held;
+            io.kitRight[k] = panRight[k] * held;
+        }
+        else
+        {
+            float l = held * panLeft[k];
+            float r = held * panRight[k];
+            echo.tick (io.taps[k], l, r, l, r);
+            io.left[k] += io.level[k] * l;
+            io.right[k] += io.level[k] * r;
+        }
+    }
+
+    if constexpr (eqOn)
+        eq.finish();
+
+    filter.finish();
+
+    if constexpr (! kitFx)
+        echo.finish();
+
+    return held;
+}
+
+template <bool eqOn, bool everySample>
+float runMonoOf (bool kitFx, PeakEq& eq, TrackFilter& filter, TrackDelay& delay, const MonoRun& io,
+                 int from, int to, float held) noexcept
+{
+    return kitFx ? runMono<eqOn, everySample, true> (eq, filter, delay, io, from, to, held)
+                 : runMono<eqOn, everySample, false> (eq, filter, delay, io, from, to, held);
+}
+} // namespace
+
 void TrackChain::renderMono (float* left, float* right, int n) noexcept
 {
     auto& m = *machine;
@@ -329,7 +412,6 @@ void TrackChain::renderMono (float* left, float* right, int n) noexcept
     std::fill (dry, dry + n, 0.0f);
     m.render (dry, n);
 
-    const float gain = velocity;
     const bool kitFx = m.hasKitFx();
     float* kitRight = workBuffers[1].data();
     float held = reducerLeft.heldValue;
@@ -343,9 +425,14 @@ void TrackChain::renderMono (float* left, float* right, int n) noexcept
         bool take[kChunk];
         TrackDelay::Tap taps[kChunk];
 
+        const bool everySample = reducerLeft.takesEverySample();
+
         ampEnv.render (env, length);
         fillRamp (volumeGain, vol, length);
-        reducerLeft.planTakes (take, length);
+        if (everySample)
+            reducerLeft.advanceEverySample (length);
+        else
+            reducerLeft.planTakes (take, length);
         fillRamp (panLeftGain, panLeft, length);
         fillRamp (panRightGain, panRight, length);
 
@@ -355,41 +442,22 @@ void TrackChain::renderMono (float* left, float* right, int n) noexcept
             fillRamp (levelGain, level, length);
         }
 
-        TrackDelay::Runner echo (delay);
+        const MonoRun io { dry + start, dry + start, kitRight + start, left + start, right + start,
+                           env, vol, take, panLeft, panRight, level, taps, velocity };
 
         for (int i = 0; i < length;)
         {
             const int run = filterLeft.beginRun (length - i);
-            TrackFilter::Runner filter (filterLeft);
 
-            withEq (eqLeft, [&] (auto& eq)
-            {
-                for (int k = i; k < i + run; ++k)
-                {
-                    const float x = filter.process (eq.process (dry[start + k]));
-                    const float scaled = x * env[k] * gain * vol[k];
-                    held = take[k] ? scaled : held;
+            if (eqLeft.bypass)
+                held = everySample ? runMonoOf<false, true> (kitFx, eqLeft, filterLeft, delay, io, i, i + run, held)
+                                   : runMonoOf<false, false> (kitFx, eqLeft, filterLeft, delay, io, i, i + run, held);
+            else
+                held = everySample ? runMonoOf<true, true> (kitFx, eqLeft, filterLeft, delay, io, i, i + run, held)
+                                   : runMonoOf<true, false> (kitFx, eqLeft, filterLeft, delay, io, i, i + run, held);
 
-                    if (kitFx)
-                    {
-                        dry[start + k] = panLeft[k] * held;
-                        kitRight[start + k] = panRight[k] * held;
-                        continue;
-                    }
-
-                    float l = held * panLeft[k];
-                    float r = held * panRight[k];
-                    echo.tick (taps[k], l, r, l, r);
-                    left[start + k] += level[k] * l;
-                    right[start + k] += level[k] * r;
-                }
-            });
-
-            filter.finish();
             i += run;
         }
-
-        echo.finish();
     }
 
     reducerLeft.heldValue = held;
