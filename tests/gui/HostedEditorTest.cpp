@@ -38,6 +38,12 @@ float peakOf (const HostedAudio& audio, int from = 0)
     return p;
 }
 
+/** The host's window surface: opaque, so it must paint all of itself. */
+struct HostSurface : juce::Component
+{
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+};
+
 /** A host's editor window: a plain desktop window holding the plug-in's view. */
 struct HostWindow
 {
@@ -66,7 +72,7 @@ struct HostWindow
         window.removeFromDesktop();
     }
 
-    juce::Component window;
+    HostSurface window;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
