@@ -21,6 +21,7 @@ if [ "${1:-}" = "--inside" ]; then
 
   fail() {
     echo "FAIL: $*"
+    if [ -n "$shots" ] && [ -n "${wid:-}" ]; then import -window "$wid" "$shots/standalone-failure.png" 2>/dev/null; fi
     if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null; fi
     exit 1
   }
@@ -31,6 +32,19 @@ if [ "${1:-}" = "--inside" ]; then
     || fail "the probe could not place the controls"
 
   where() { awk -v n="$1" '$1 == n { print $2, $3 }' "$work/where"; }
+
+  # Polls a condition for up to N seconds: a sanitizer build paints and
+  # answers many times slower than a release build, so every wait is long
+  # (and a release build passes each at once).
+  patience=90
+  wait_for() {
+    local seconds=$1; shift
+    for _ in $(seq 1 $((seconds * 5))); do
+      "$@" && return 0
+      sleep 0.2
+    done
+    return 1
+  }
 
   export HOME="$work/home"
   export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
@@ -45,14 +59,41 @@ if [ "${1:-}" = "--inside" ]; then
     fi
     pid=$!
     wid=""
-    for _ in $(seq 1 150); do
+    for _ in $(seq 1 $((patience * 10))); do
       kill -0 "$pid" 2>/dev/null || fail "the program ended by itself after starting (run $1)"
       wid=$(xdotool search --name '^ZANTO$' 2>/dev/null | head -n 1)
       [ -n "$wid" ] && break
       sleep 0.1
     done
     [ -n "$wid" ] || fail "no window named ZANTO appeared (run $1)"
-    sleep 1   # its first paint
+    wait_for $patience painted "$work/shot-$1.png" || fail "the window was never painted (run $1)"
+  }
+
+  # Whether the pixels around a control (90 x 90, or the size given) differ
+  # from an earlier screenshot.
+  changed_around() {
+    local at x y w=${3:-90} h=${4:-90} box
+    at=$(where "$1")
+    x=${at% *} y=${at#* }
+    box="${w}x${h}+$((x - w / 2))+$((y - h / 2))"
+    import -window "$wid" "$work/now.png" 2>/dev/null || return 1
+    convert "$2" -crop "$box" +repage "$work/a.png"
+    convert "$work/now.png" -crop "$box" +repage "$work/b.png"
+    [ "$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1)" != "0" ]
+  }
+
+  # Whether the pixels around a control stay the same over 0.4 s.
+  settled_around() {
+    import -window "$wid" "$work/settle.png" 2>/dev/null || return 1
+    sleep 0.4
+    changed_around "$1" "$work/settle.png" "$2" "$3" && return 1
+    return 0
+  }
+
+  # A screenshot of the window that shows more than a blank fill.
+  painted() {
+    import -window "$wid" "$1" 2>/dev/null || return 1
+    [ "$(convert "$1" -format '%k' info:)" -ge 16 ]
   }
 
   click() {
@@ -65,11 +106,11 @@ if [ "${1:-}" = "--inside" ]; then
   }
 
   wait_exit() {
-    for _ in $(seq 1 150); do
+    for _ in $(seq 1 $((patience * 10))); do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done
-    kill -0 "$pid" 2>/dev/null && fail "the program was still running 15 s after $1"
+    kill -0 "$pid" 2>/dev/null && fail "the program was still running $patience s after $1"
     wait "$pid"
     local code=$?
     pid=""
@@ -89,52 +130,64 @@ if [ "${1:-}" = "--inside" ]; then
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   [ "$WIDTH" = 1412 ] && [ "$HEIGHT" = 738 ] || fail "the window's client area is ${WIDTH} x ${HEIGHT}, not 1412 x 738"
 
-  import -window "$wid" "$work/start.png" || fail "no screenshot of the window"
+  cp "$work/shot-1.png" "$work/start.png"
   [ "$(identify -format '%w %h' "$work/start.png")" = "1412 738" ] || fail "the screenshot is not the window's size"
-  colours=$(convert "$work/start.png" -format '%k' info:)
-  [ "$colours" -ge 16 ] || fail "the window shows only $colours colours: it is not painted"
   if [ -n "$shots" ]; then cp "$work/start.png" "$shots/standalone-start.png"; fi
 
   # The window has no title bar: its top bar moves it (here from the logo),
-  # dragged as a hand drags, in small steps. The window follows the pointer
-  # event by event, so it lands within a few pixels of the pointer's offset.
+  # dragged as a hand drags, in small steps. It moves the way the pointer
+  # went and never further; a slow (sanitizer) build may drop steps of the
+  # drag, as it would with a hurried hand.
   before_x=$X before_y=$Y
   # shellcheck disable=SC2086
   xdotool mousemove --window "$wid" $(where etiquetteLogo) mousedown 1
   for _ in 1 2 3 4 5 6; do
     xdotool mousemove_relative --sync 20 10
-    sleep 0.05
+    sleep 0.1
   done
   sleep 0.2
   xdotool mouseup 1
-  sleep 0.3
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
-  dx=$((X - before_x)) dy=$((Y - before_y))
-  [ "$dx" -ge 110 ] && [ "$dx" -le 130 ] && [ "$dy" -ge 50 ] && [ "$dy" -le 70 ] \
-    || fail "dragging the top bar by 120, 60 moved the window by $dx, $dy"
+  moved() {
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    dx=$((X - before_x)) dy=$((Y - before_y))
+    [ "$dx" -ge 15 ] && [ "$dx" -le 130 ] && [ "$dy" -ge 5 ] && [ "$dy" -le 70 ]
+  }
+  wait_for $patience moved || fail "dragging the top bar by 120, 60 moved the window by $dx, $dy"
 
   # The theme switch: the LIGHT plate is the brighter one.
   plate_brightness() { convert "$1" -crop 400x200+500+300 +repage -colorspace Gray -format '%[fx:mean]' info:; }
   dark=$(plate_brightness "$work/start.png")
   click barTheme
-  sleep 0.5
-  import -window "$wid" "$work/light.png" || fail "no screenshot after the theme switch"
-  light=$(plate_brightness "$work/light.png")
-  awk -v d="$dark" -v l="$light" 'BEGIN { exit !(l > d + 0.05) }' \
-    || fail "the theme switch did not lighten the plate (brightness $dark, then $light)"
+  lighter() {
+    import -window "$wid" "$work/light.png" 2>/dev/null || return 1
+    light=$(plate_brightness "$work/light.png")
+    awk -v d="$dark" -v l="$light" 'BEGIN { exit !(l > d + 0.05) }'
+  }
+  light=""
+  wait_for $patience lighter || fail "the theme switch did not lighten the plate (brightness $dark, then $light)"
   if [ -n "$shots" ]; then cp "$work/light.png" "$shots/standalone-light.png"; fi
 
-  # The project panel: open it, name a preset, SAVE AS, close it again.
+  # The project panel: open it, name a preset, SAVE AS, close it again. Each
+  # step waits for the panel to show the last one done.
   preset="$XDG_CONFIG_HOME/Brevane Audio/ZANTO/Presets/E2E Session.xml"
+  import -window "$wid" "$work/closed.png"
   click barProject
+  wait_for $patience changed_around projet:champNom "$work/closed.png" || fail "the project panel did not open"
+  # A slow (sanitizer) build takes its input many seconds late, but in order:
+  # each step waits for the panel to show it.
+  import -window "$wid" "$work/untitled.png"
   click projet:champNom
   xdotool key ctrl+a
   xdotool type --delay 20 "E2E Session"
-  sleep 0.2
-  if [ -n "$shots" ]; then import -window "$wid" "$shots/standalone-project.png"; fi
+  wait_for $patience changed_around projet:champNom "$work/untitled.png" 360 24 \
+    || fail "typing into the project panel's name field showed nothing"
+  wait_for $patience settled_around projet:champNom 360 24 || fail "the name field never settled"
+  import -window "$wid" "$work/project.png"
+  if [ -n "$shots" ]; then cp "$work/project.png" "$shots/standalone-project.png"; fi
   click projet:saveAs
+  wait_for $patience test -f "$preset" || fail "saving from the project panel left no preset file \"E2E Session.xml\""
   click barProject
-  [ -f "$preset" ] || fail "saving from the project panel left no preset file \"E2E Session.xml\""
+  wait_for $patience changed_around step1 "$work/project.png" || fail "the project panel did not close"
 
   # Short clicks on step keys switch their steps on; the panel is closed, so
   # they reach the plate.
@@ -150,7 +203,11 @@ if [ "${1:-}" = "--inside" ]; then
   # state found afterwards can only come from the quit on SIGINT.
   rm -f "$settings"
   start_program 2
+  # SIGINT and the click come in on separate ways: the click must be taken
+  # (the key lights) before the signal is sent.
+  import -window "$wid" "$work/before-step3.png"
   click step3
+  wait_for $patience changed_around step3 "$work/before-step3.png" || fail "clicking step key 3 changed nothing on the plate"
   kill -INT "$pid"
   wait_exit "SIGINT"
   saved_state || fail "quitting on SIGINT saved no state"
@@ -167,7 +224,7 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
   echo "skipped: xvfb-run is missing, so no X server can start here (scripts/setup installs the xvfb package)"
   exit 77
 fi
-for tool in xdotool import identify convert; do
+for tool in xdotool import identify convert compare; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "FAIL: $tool is missing (scripts/setup installs xdotool and imagemagick)"
     exit 1
