@@ -48,12 +48,21 @@ ProjetZanto::ProjetZanto (ZantoAudioProcessor& p)
 
     construitBoutons();
 
+    planifie = [] (int ms, std::function<void()> etape) { juce::Timer::callAfterDelay (ms, std::move (etape)); };
+    horloge = [] { return juce::Time::getMillisecondCounter(); };
+    montreDossier = [] (const juce::File& dossier) { dossier.revealToUser(); };
+
     // Until the editor hands over its palette: cream on a dark teal.
     appliqueCouleurs (0xffcbe7e4, 0xff1a2628, 0xff6f8a88);
     setVisible (false);
 }
 
-ProjetZanto::~ProjetZanto() = default;
+ProjetZanto::~ProjetZanto()
+{
+    // The editor is going: no audition may outlive it, neither a borrowed
+    // sound nor a note whose delayed note-off would now find no panel.
+    termineAuditions();
+}
 
 void ProjetZanto::construitBoutons()
 {
@@ -69,14 +78,14 @@ void ProjetZanto::construitBoutons()
     ligne ("save", "SAVE", 0, [this] { sauvePreset(); });
     ligne ("saveAs", "SAVE AS", 0, [this] { sauvePresetSous(); });
     ligne ("rename", "RENAME", 0, [this] { renommePreset(); });
-    ligne ("saveSound", "SAVE PATCH", 0, {});
-    ligne ("playSon", "PLAY", 0, {});
-    ligne ("loadSound", "LOAD PATCH", 0, {});
+    ligne ("saveSound", "SAVE PATCH", 0, [this] { sauvePatch(); });
+    ligne ("playSon", "PLAY", 0, [this] { rejoueSon(); });
+    ligne ("loadSound", "LOAD PATCH", 0, [this] { chargePatch(); });
     ligne ("close", "CLOSE", -1, [this] { ferme(); });
     ligne ("presetUp", "UP", 0, [this] { presetsActifs = true; deplaceSelection (-1); });
     ligne ("presetDown", "DOWN", 0, [this] { presetsActifs = true; deplaceSelection (+1); });
-    ligne ("patchUp", "UP", 0, [this] { presetsActifs = false; deplaceSelection (-1); });
-    ligne ("patchDown", "DOWN", 0, [this] { presetsActifs = false; deplaceSelection (+1); });
+    ligne ("patchUp", "UP", 0, [this] { presetsActifs = false; deplaceSon (-1); });
+    ligne ("patchDown", "DOWN", 0, [this] { presetsActifs = false; deplaceSon (+1); });
     ligne ("inverser", "LIGHT / DARK", -1, [this] { inverseCouleurs(); });
     ligne ("defauts", "DEFAULTS", 4, [this]
     {
@@ -91,19 +100,19 @@ void ProjetZanto::construitBoutons()
         resized();
         repaint();
     });
-    ligne ("songMode", "SONG MODE", 1, {});
-    ligne ("songPlay", "PLAY FROM ROW", 1, {});
-    ligne ("songStop", "STOP", 1, {});
-    ligne ("songIns", "INSERT", 1, {});
-    ligne ("songDup", "DUPLICATE", 1, {});
-    ligne ("songDel", "DELETE ROW", 1, {});
-    ligne ("smpRescan", "RESCAN", 2, {});
-    ligne ("smpReveal", "OPEN FOLDER", 2, {});
-    ligne ("sndSave", "SAVE SOUND", 3, {});
-    ligne ("sndLoad", "LOAD SOUND", 3, {});
-    ligne ("sndPlay", "PLAY", 3, {});
-    ligne ("sndRename", "RENAME", 3, {});
-    ligne ("sndDelete", "DELETE", 3, {});
+    ligne ("songMode", "SONG MODE", 1, [this] { basculeModeSong(); });
+    ligne ("songPlay", "PLAY FROM ROW", 1, [this] { joueDepuisLigne(); });
+    ligne ("songStop", "STOP", 1, [this] { arreteSong(); });
+    ligne ("songIns", "INSERT", 1, [this] { commandeLigneSong (0); });
+    ligne ("songDup", "DUPLICATE", 1, [this] { commandeLigneSong (2); });
+    ligne ("songDel", "DELETE ROW", 1, [this] { commandeLigneSong (3); });
+    ligne ("smpRescan", "RESCAN", 2, [this] { rescanneBanques(); });
+    ligne ("smpReveal", "OPEN FOLDER", 2, [this] { ouvreDossierSamples(); });
+    ligne ("sndSave", "SAVE SOUND", 3, [this] { sauveSon(); });
+    ligne ("sndLoad", "LOAD SOUND", 3, [this] { chargePatch(); });
+    ligne ("sndPlay", "PLAY", 3, [this] { rejoueSon(); });
+    ligne ("sndRename", "RENAME", 3, [this] { renommeSon(); });
+    ligne ("sndDelete", "DELETE", 3, [this] { supprimeSon(); });
     ligne ("midiLoad", "LOAD PROFILE", 5, {});
     ligne ("midiSave", "SAVE AS PROFILE", 5, {});
     ligne ("midiDelete", "DELETE", 5, {});
@@ -273,11 +282,7 @@ void ProjetZanto::deplaceSelection (int delta)
         return;
     }
 
-    // Selecting a sound auditions it (the sound list's model does that).
-    const int n = nomsSons.size();
-    const int r = juce::jlimit (0, juce::jmax (0, n - 1), boiteSons.getSelectedRow() + delta);
-    if (n > 0)
-        boiteSons.selectRow (r);
+    deplaceSon (delta);   // selecting a sound auditions it
 }
 
 //==============================================================================

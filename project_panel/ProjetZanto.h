@@ -26,6 +26,9 @@ public:
     explicit ModeleSons (ProjetZanto& p) : panneau (p) {}
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    void selectedRowsChanged (int lastRowSelected) override;
 
 private:
     ProjetZanto& panneau;
@@ -171,6 +174,51 @@ public:
     void borneSelectionSong();
 
     //==========================================================================
+    // SONG, SAMPLES and SOUNDS pages: song cells, pads, sound auditions and
+    // sound files (PageSong.cpp, PageSamples.cpp, PageSons.cpp)
+
+    /** What a song cell reads; empty past the song's end. Column -1 is the
+        row number, 6 the mutes (drawn as boxes, no text). */
+    juce::String texteCelluleSong (int ligne, int colonne) const;
+    /** A shown cell's rectangle in panel pixels, empty when not shown. */
+    juce::Rectangle<int> rectangleCelluleSong (int ligne, int colonne) const;
+    /** Columns 0..4 through the editor's song cells, 5 (BPM) here. */
+    void modifieCelluleSong (int ligne, int colonne, int delta);
+    void basculeModeSong();
+    void joueDepuisLigne();
+    void arreteSong();
+    /** An editor song-row command (0 insert after, 2 duplicate, 3 delete)
+        on the selected row, the selection following it. */
+    void commandeLigneSong (int code);
+
+    juce::Rectangle<int> ligneBanque (int i) const;
+    juce::Rectangle<int> cellulePad (int i) const;
+    /** Plays a pad of the track's bank for 900 ms. */
+    void ecouterSonSample (int pad);
+    void rescanneBanques();
+    void ouvreDossierSamples();
+
+    void ecoutePatch (int ligne);
+    bool chargePatch();
+    bool sauvePatch();
+    /** A test note on the track: on 160 ms from now, off 1100 ms later. */
+    void jouerApres (int pisteNote);
+    void rejoueSon();
+    bool sauveSon();
+    bool renommeSon();
+    bool supprimeSon();
+    void selectionSon (int ligne);
+    void deplaceSon (int delta);
+    int ligneSonSelectionnee() const;
+    juce::String texteNom() const;
+    void ecritNom (const juce::String& texte);
+
+    /** What closing the panel for good must end: the audition's sound is
+        given back, and every audition note still sounding is released. */
+    void termineAuditions();
+
+
+    //==========================================================================
     // State, in declaration order.
 
     std::function<void (int ligne, int colonne, int delta)> surEditionCellule;
@@ -236,6 +284,28 @@ public:
     juce::String texteStatut;
     int decompteStatut = 0;       // ms left, 0 none
 
+    //==========================================================================
+    // SONG, SAMPLES and SOUNDS pages: their hooks and state.
+
+    /** Runs a step later on the message thread (the framework's one-shot
+        delayed call); tests replace it to drive time themselves. */
+    std::function<void (int ms, std::function<void()>)> planifie;
+    /** The millisecond clock of the double-audition guard. */
+    std::function<juce::uint32()> horloge;
+    /** Shows a folder in the system's file browser (OPEN FOLDER). */
+    std::function<void (const juce::File&)> montreDossier;
+
+    /** An audition note that is sounding and whose note-off is still to
+        come; the delayed note-off finds it by id. */
+    struct NoteAudition
+    {
+        int id = 0, piste = 0, note = 0;
+    };
+    std::vector<NoteAudition> notesAudition;
+    int prochaineNote = 1;
+
+    juce::Rectangle<int> zoneBanques, zonePads;
+
 private:
     void construitBoutons();
     BoutonProjet* bouton (const juce::String& id);
@@ -257,6 +327,7 @@ private:
     void cliquePageSong (const juce::MouseEvent&);
     void glissePageSong (const juce::MouseEvent&);
     void molettePageSong (const juce::MouseEvent&, const juce::MouseWheelDetails&);
+    void songModifiee();
 
     void disposePageSamples();
     void dessinePageSamples (juce::Graphics&);
@@ -265,6 +336,15 @@ private:
     void disposePageSons();
     void dessinePageSons (juce::Graphics&);
     void cliquePageSons (juce::Point<int>);
+
+    // Auditions of the SAMPLES and SOUNDS pages (PageSons.cpp).
+    void lanceNoteAudition (int pisteNote, int note, int dureeMs);
+    void relacheNoteAudition (int id);
+    bool cliquePistePage (juce::Point<int>);
+    void dessinePistesPage (juce::Graphics&, const juce::String& titre, bool grisePasRuzur) const;
+    void disposePistesPage();
+    bool pisteRuzur (int t) const;
+    juce::String nomMachinePiste (int t) const;
 
     void disposePageRaccourcis();
     void dessinePageRaccourcis (juce::Graphics&);
