@@ -23,7 +23,18 @@ struct SvfStage
     /** Cut-off in Hz (the caller keeps it below half the rate), damping 1/Q. */
     void setCutoff (float cutoffHz, float damping, double sampleRate) noexcept
     {
-        const auto g = static_cast<float> (std::tan (3.141592653589793 * cutoffHz / sampleRate));
+        setWarpedCutoff (warpedCutoff (cutoffHz, sampleRate), damping);
+    }
+
+    /** The pre-warped gain g of a cut-off, which stages sharing a cut-off
+        can share. */
+    static float warpedCutoff (float cutoffHz, double sampleRate) noexcept
+    {
+        return static_cast<float> (std::tan (3.141592653589793 * cutoffHz / sampleRate));
+    }
+
+    void setWarpedCutoff (float g, float damping) noexcept
+    {
         k = damping;
         a1 = 1.0f / (1.0f + g * (g + k));
         a2 = g * a1;

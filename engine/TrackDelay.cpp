@@ -42,10 +42,12 @@ void TrackDelay::beginBlock (float dsnd, float dtim, float dfb, float dbas, floa
     const auto top = static_cast<float> (0.49 * sampleRate);
     const float highCut = 20.0f * std::exp2 (limitKnob (dbas) / 8.0f);
     const float lowCut = highCut * std::exp2 (limitKnob (dwid) / 8.0f);
-    hpLeft.setCutoff (limitTo (highCut, 10.0f, top), kFeedbackDamping, sampleRate);
-    hpRight.setCutoff (limitTo (highCut, 10.0f, top), kFeedbackDamping, sampleRate);
-    lpLeft.setCutoff (limitTo (lowCut, 10.0f, top), kFeedbackDamping, sampleRate);
-    lpRight.setCutoff (limitTo (lowCut, 10.0f, top), kFeedbackDamping, sampleRate);
+    const float highWarped = SvfStage::warpedCutoff (limitTo (highCut, 10.0f, top), sampleRate);
+    const float lowWarped = SvfStage::warpedCutoff (limitTo (lowCut, 10.0f, top), sampleRate);
+    hpLeft.setWarpedCutoff (highWarped, kFeedbackDamping);
+    hpRight.setWarpedCutoff (highWarped, kFeedbackDamping);
+    lpLeft.setWarpedCutoff (lowWarped, kFeedbackDamping);
+    lpRight.setWarpedCutoff (lowWarped, kFeedbackDamping);
 
     if (! started)
     {

@@ -81,10 +81,13 @@ void TrackFilter::refreshCoefficients() noexcept
     const float highCut = limitTo (bandStart * hpKeyHz, 10.0f, top);
     const float lowCut = limitTo (bandStart * lowKey * std::exp2 (w / 8.0f), 10.0f, top);
 
-    highPass1.setCutoff (highCut, 2.0f, sampleRate);
-    highPass2.setCutoff (highCut, resonanceDamping (hpq), sampleRate);
-    lowPass1.setCutoff (lowCut, 2.0f, sampleRate);
-    lowPass2.setCutoff (lowCut, resonanceDamping (lpq), sampleRate);
+    // Each pair shares its cut-off: one tangent each.
+    const float highWarped = SvfStage::warpedCutoff (highCut, sampleRate);
+    const float lowWarped = SvfStage::warpedCutoff (lowCut, sampleRate);
+    highPass1.setWarpedCutoff (highWarped, 2.0f);
+    highPass2.setWarpedCutoff (highWarped, resonanceDamping (hpq));
+    lowPass1.setWarpedCutoff (lowWarped, 2.0f);
+    lowPass2.setWarpedCutoff (lowWarped, resonanceDamping (lpq));
 }
 
 } // namespace zanto
