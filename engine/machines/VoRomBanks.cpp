@@ -6,6 +6,8 @@
 #include "SwOsc.h"
 #include "VoRomStages.h"
 
+#include "../VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -65,6 +67,8 @@ void VoRom::clearBanks() noexcept
         envelope = 0.0f;
 }
 
+// With AVX2 the bands run eight at a time instead of four.
+ZANTO_VECTOR_CLONES
 void VoRom::renderFormantBank (float* out, int n, const Block& b, bool robot) noexcept
 {
     // Band gains follow the vowel target; the first block after reset jumps.
@@ -135,6 +139,7 @@ void VoRom::renderFormantBank (float* out, int n, const Block& b, bool robot) no
     smoothedVowel = position;
 }
 
+ZANTO_VECTOR_CLONES
 void VoRom::renderVocoder (float* out, int n, const Block& b) noexcept
 {
     // VOWL shifts the synthesis bands from an octave down to an octave up.
