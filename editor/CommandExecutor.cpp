@@ -118,6 +118,7 @@ void PlaqueEditor::executeCommande (int id, int b)
             SongCursor depart;
             depart.row = r;
             song.cursor = depart;
+            p.songChanged.store (true);
             afficheStatut ("PLAY " + juce::String (r));
         }
         else if (n >= kSongRows)
@@ -392,7 +393,16 @@ void PlaqueEditor::insereLigneSong (int index, const LigneSong& ligne)
             song.rows[(size_t) i] = song.rows[(size_t) (i - 1)];
         song.rows[(size_t) k] = ligne;
         song.songLength = n + 1;
+
+        // The play position stays on the row it was playing.
+        auto& curseur = song.cursor;
+        if (curseur.row >= k)
+            ++curseur.row;
+        for (int i = 0; i < curseur.depth; ++i)
+            if (curseur.loopRows[i] >= k)
+                ++curseur.loopRows[i];
     }
+    processeur.songChanged.store (true);
     deplaceLigneVue (0);
 }
 
@@ -416,7 +426,28 @@ void PlaqueEditor::supprimeLigneSong (int index)
                 r.target = (uint8_t) (r.target - 1);
             r.target = (uint8_t) juce::jmin ((int) r.target, song.songLength - 1);
         }
+
+        // The play position stays on its row; when that row is the one
+        // deleted, the row that took its place plays from the next boundary
+        // (a count of -1), so a removed row never plays again. Open loops
+        // whose LOOP row went are closed.
+        auto& curseur = song.cursor;
+        if (index < curseur.row)
+            --curseur.row;
+        else if (index == curseur.row)
+            curseur.repeatsLeft = -1;
+        for (int i = 0; i < curseur.depth; ++i)
+        {
+            if (curseur.loopRows[i] == index)
+            {
+                curseur.depth = i;
+                break;
+            }
+            if (curseur.loopRows[i] > index)
+                --curseur.loopRows[i];
+        }
     }
+    processeur.songChanged.store (true);
     deplaceLigneVue (0);
 }
 

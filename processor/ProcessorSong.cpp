@@ -153,6 +153,12 @@ void ZantoAudioProcessor::advanceSong()
         return;
 
     endTemporaryPattern (false);
+
+    // The panels edit the rows in place; the audio thread never reads them,
+    // so an edit reaches it only through the cue and the segment slot below.
+    if (songChanged.exchange (false) && ! followSongEdit())
+        songChanged.store (true);
+
     sequencer.segmentLength.store (segmentStepsNow (*this));
 
     auto& cursor = song.cursor;
@@ -160,9 +166,16 @@ void ZantoAudioProcessor::advanceSong()
 
     // Segments that ended while the song's transport did not run (plain
     // mode, a chain, a host playing the pattern) do not move the cursor.
+    // Nor does the one that was playing when the play row was set afresh:
+    // it belonged to no row, and the play row starts after it.
     if (livePlaying.load())
         for (int seen = song.songCounterSeen; seen < n; ++seen)
-            cursor.segmentEnded();
+        {
+            if (songRestartPending)
+                songRestartPending = false;
+            else
+                cursor.segmentEnded();
+        }
 
     song.songCounterSeen = n;
 
@@ -190,7 +203,8 @@ void ZantoAudioProcessor::advanceSong()
     int cueRow = cursor.row;
     int target = -1;
 
-    if (song.lastSongPattern >= 0 && sequencer.playing.load() && sequencer.segmentRunning.load())
+    if (song.lastSongPattern >= 0 && sequencer.playing.load() && sequencer.segmentRunning.load()
+        && ! songRestartPending)
     {
         SongCursor ahead = cursor;
         ahead.segmentEnded();
@@ -212,7 +226,13 @@ void ZantoAudioProcessor::advanceSong()
     if (target != song.lastSongPattern
         && sequencer.segmentPattern.load() == nullptr && sequencer.handBackPattern.load() == nullptr
         && switchPattern (target, sequencer.playing.load()))
+    {
         song.lastSongPattern = target;
+
+        // The boundary may come before the next tick: the incoming row's
+        // segment takes the incoming pattern's length, not the present one's.
+        sequencer.segmentLength.store (segmentStepsNow (*this));
+    }
 
     if (song.lastSongPattern >= 0 && song.lastSongPattern == target)
     {
@@ -226,6 +246,41 @@ void ZantoAudioProcessor::advanceSong()
         cue.mutes = ligne.mutes;
         sequencer.cueSongRow (cue);
     }
+}
+
+bool ZantoAudioProcessor::followSongEdit()
+{
+    // The next row's pattern waiting in the segment slot was chosen from the
+    // old rows: it goes, and the look-ahead prepares the row again. (Dropping
+    // it forgets the song's last pattern; what plays is the current one.)
+    const bool songStarted = song.lastSongPattern >= 0;
+
+    if (temporaryActive && ! stopTemporaryPattern())
+        return false;
+
+    auto& cursor = song.cursor;
+    const bool running = songStarted && sequencer.playing.load() && sequencer.segmentRunning.load();
+
+    cursor.halted = false;
+    cursor.ended = false;
+
+    // A cursor whose count was reset names a row chosen to play from ("play
+    // from here", the playing row deleted): it starts at the next boundary.
+    songRestartPending = running && livePlaying.load() && cursor.repeatsLeft < 0;
+
+    // The row's count may have been lowered under the segments still to come.
+    if (cursor.repeatsLeft > 0)
+    {
+        const int r = cursor.row;
+        const bool patternRow = r >= 0 && r < song.songLength && song.rows[(size_t) r].rowKind (r) == LigneSong::kPattern;
+        cursor.repeatsLeft = patternRow ? std::min (cursor.repeatsLeft, std::max (1, (int) song.rows[(size_t) r].repeats))
+                                        : -1;
+    }
+
+    if (songStarted)
+        song.lastSongPattern = currentPattern.load();
+
+    return true;
 }
 
 void ZantoAudioProcessor::advanceChain()
@@ -336,6 +391,7 @@ void ZantoAudioProcessor::setLiveMode (bool on)
     sequencer.segmentLength.store (0);
     songTranspose.store (0);
     song.lastSongPattern = -1;
+    songRestartPending = false;
     sequencer.clearSongCue();
 }
 
@@ -353,6 +409,7 @@ void ZantoAudioProcessor::setLivePlaying (bool play)
             stopTemporaryPattern();
             song.cursor = SongCursor();
             song.lastSongPattern = -1;
+            songRestartPending = false;
             sequencer.clearSongCue();
         }
 
@@ -471,6 +528,7 @@ void ZantoAudioProcessor::readSongXml (const juce::XmlElement& state)
     // As a stop while stopped does: the song starts again from its first row.
     song.cursor = SongCursor();
     song.lastSongPattern = -1;
+    songRestartPending = false;
 }
 
 } // namespace zanto

@@ -197,8 +197,14 @@ void ZantoAudioProcessor::restoreUndoSnapshot (const UndoSnapshot& s)
         applyPatternParams (current);
     }
 
+    const int length = juce::jlimit (1, kSongRows, (int) s.songLength);
+
+    // A playing song follows restored rows.
+    if (length != song.songLength || std::memcmp (song.rows.data(), s.songRows.data(), sizeof (SongRowArray)) != 0)
+        songChanged.store (true);
+
     song.rows = s.songRows;
-    song.songLength = juce::jlimit (1, kSongRows, (int) s.songLength);
+    song.songLength = length;
 }
 
 //==============================================================================

@@ -617,6 +617,18 @@ public:
     std::atomic<bool> liveMode { false };
     std::atomic<bool> livePlaying { false };
 
+    /** Set by the panels after they edited song rows, the song length or the
+        cursor in place; the song's next timer step takes it once and plays
+        on from the edited rows (advanceSong). */
+    std::atomic<bool> songChanged { false };
+
+    /** The song's timer step for songChanged: the cursor (row kept) loses
+        its halted and ended state, a repeat count no larger than the row's
+        own, and a next row prepared from the old rows. Returns false while a
+        prepared pattern is still being handed back (try again next tick). */
+    bool followSongEdit();
+    bool songRestartPending = false;    // the cursor's row starts at the next boundary
+
     /** Marks a user edit at ms (0 or more; returns 0), or now when ms is
         negative (returns the time). */
     double markEdited (double ms);

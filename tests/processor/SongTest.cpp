@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include <unistd.h>
 
 namespace zanto::test
@@ -372,6 +377,176 @@ TEST (Song, LeavingSongModeClearsSegmentTranspositionAndCue)
     EXPECT_EQ (p.sequencer.segmentLength.load(), 0);
     EXPECT_EQ (p.song.lastSongPattern, -1);
     EXPECT_FALSE (SongCue::isValid (p.sequencer.songCue.load()));
+}
+
+//==============================================================================
+// The panels edit the rows and the cursor in place and raise songChanged; the
+// song follows at the next segment boundary, every segment whole.
+
+TEST (Song, EditsWhilePlayingTakeEffectAtTheNextBoundary)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<LigneSong> rows;
+        int editSegment;                        // the edit lands halfway through this segment
+        std::function<void (SongState&)> edit;
+        std::vector<int> expected;              // pattern per segment
+    };
+
+    const Case cases[] = {
+        { "next row's pattern", { row (1), row (2), row (0), row (-2) }, 0,
+          [] (SongState& s) { s.rows[1].pattern = 3; }, { 1, 3, 0 } },
+        { "repeats lowered under the count", { row (1, 4), row (2), row (-2) }, 0,
+          [] (SongState& s) { s.rows[0].repeats = 2; }, { 1, 1, 2 } },
+        { "play from a row", { row (1), row (2), row (3), row (0), row (-2) }, 0,
+          [] (SongState& s) { SongCursor c; c.row = 2; s.cursor = c; }, { 1, 3, 0 } },
+        { "END turned into a pattern row", { row (1), row (-2) }, 0,
+          [] (SongState& s) { s.rows[1] = row (2); s.rows[2] = row (-2); s.songLength = 3; }, { 1, 2 } },
+        // As the song view deletes: the rows move up and the cursor, on the
+        // deleted row, loses its count; the removed row never plays again
+        // and the row that took its place is not skipped.
+        { "playing row deleted", { row (1), row (2), row (3), row (0), row (-2) }, 1,
+          [] (SongState& s)
+          {
+              for (int i = 1; i < s.songLength - 1; ++i)
+                  s.rows[(size_t) i] = s.rows[(size_t) (i + 1)];
+              s.rows[(size_t) --s.songLength] = LigneSong();
+              s.cursor.repeatsLeft = -1;
+          },
+          { 1, 2, 3, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SongRig s;
+        auto& p = s.p();
+
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            p.song.rows[i] = c.rows[i];
+
+        p.song.songLength = (int) c.rows.size();
+        p.setLiveMode (true);
+        p.timerCallback();
+        p.setPlaying (true);
+
+        s.run ((int64_t) c.editSegment * kSegmentSamples + kSegmentSamples / 2);
+        c.edit (p.song);
+        p.songChanged.store (true);
+
+        const int segments = (int) c.expected.size();
+        s.run ((int64_t) (segments + 1) * kSegmentSamples - s.offset);
+
+        EXPECT_FALSE (p.songChanged.load()) << "the timer takes the flag";
+        EXPECT_EQ (s.segmentPatterns (segments), c.expected);
+
+        for (int k = 0; k < segments; ++k)
+        {
+            bool onBoundary = false;
+            EXPECT_EQ (s.notesIn (k, onBoundary), 16) << "segment " << k;
+            EXPECT_TRUE (onBoundary) << "segment " << k;
+        }
+
+        EXPECT_FALSE (p.livePlaying.load()) << "the song reaches its END";
+    }
+}
+
+TEST (Song, AnEditRevivesAHaltedCursorAndIsTakenOnce)
+{
+    SongRig s;
+    auto& p = s.p();
+    s.setSong ({ row (1), row (-1, 1, 1) });   // row 1 HALTs
+    p.setLiveMode (true);
+    p.timerCallback();
+    p.setPlaying (true);
+    s.run (kSegmentSamples + kSegmentSamples / 2);
+    ASSERT_TRUE (p.song.cursor.halted);
+    EXPECT_FALSE (p.livePlaying.load());
+
+    // The HALT becomes a pattern row and the song is started again from there.
+    p.song.rows[1] = row (2);
+    p.songChanged.store (true);
+    p.timerCallback();
+    EXPECT_FALSE (p.song.cursor.finished());
+    EXPECT_FALSE (p.songChanged.load());
+    EXPECT_EQ (p.currentPattern.load(), 2) << "stopped: the row's pattern is switched to at once";
+
+    s.log.clear();
+    p.setPlaying (true);
+    s.run (kSegmentSamples / 4);
+    ASSERT_FALSE (s.log.empty());
+    EXPECT_EQ (s.log.front().note, 84) << "the song plays on from the revived row";
+}
+
+// Under ThreadSanitizer this shows that the rows never cross to the audio
+// thread: edits of every kind land while it plays, and only the cue word
+// and the segment slot carry them over.
+TEST (Song, RowEditsWhileTheAudioThreadPlaysStayOnTheMessageThread)
+{
+    ProcessorRig rig;
+    rig.prepare (64);
+    auto& p = *rig.processor;
+
+    for (int i = 0; i < 4; ++i)
+        for (auto& piste : p.patternBank[i].tracks)
+        {
+            piste.length = 2;   // short segments: many boundaries a second
+            piste.steps[0].trig = true;
+            piste.steps[0].note = (uint8_t) (60 + i);
+        }
+
+    for (int i = 0; i < 4; ++i)
+        p.song.rows[(size_t) i] = row (i);
+
+    p.song.rows[4] = row (-1, 0, 0);        // loop for ever
+    p.song.songLength = 5;
+    p.sequencer.publish (makeMotif (p.patternBank[0]), false, false);
+    rig.processBlock();
+    rig.setParameter ("seq_bpm", 300.0f);
+    p.setLiveMode (true);
+    p.timerCallback();
+    p.setPlaying (true);
+
+    // The audio thread keeps roughly to real time, as a device does: the
+    // timer then sees at most one segment end per tick.
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        while (! stop.load())
+        {
+            rig.processBlock();
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    juce::Random random (11);
+    const int switchesBefore = p.sequencer.switchCounter.load();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1000);
+
+    while (std::chrono::steady_clock::now() < end)
+    {
+        auto& ligne = p.song.rows[(size_t) random.nextInt (4)];
+        switch (random.nextInt (5))
+        {
+            case 0:  ligne.pattern = (int16_t) random.nextInt (4); break;
+            case 1:  ligne.repeats = (uint8_t) (1 + random.nextInt (3)); break;
+            case 2:  ligne.mutes = (uint8_t) random.nextInt (64); break;
+            case 3:  ligne.start = (uint8_t) random.nextInt (2); ligne.tempo = (uint16_t) (random.nextBool() ? 0 : 200); break;
+            default: { SongCursor c; c.row = random.nextInt (4); p.song.cursor = c; } break;
+        }
+
+        p.songChanged.store (true);
+        p.timerCallback();
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    stop.store (true);
+    audio.join();
+
+    EXPECT_TRUE (p.livePlaying.load()) << "a song that loops for ever still plays";
+    EXPECT_GT (p.sequencer.switchCounter.load() - switchesBefore, 3) << "the song still moves from row to row";
+    EXPECT_LT (p.sequencer.cuedRow.load(), p.song.songLength);
 }
 
 //==============================================================================
