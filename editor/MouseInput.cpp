@@ -262,6 +262,9 @@ void PlaqueEditor::mouseDown (const juce::MouseEvent& brut)
         return;
     }
 
+    if (dansEcran && vueSong && appuiSong (plaque, droit, ecran, e.y))
+        return;
+
     // The tempo readout in the LCD's top-left corner.
     if (dansEcran && lcd.x < 30.0f && lcd.y < 14.0f)
     {
@@ -384,6 +387,13 @@ void PlaqueEditor::mouseDown (const juce::MouseEvent& brut)
     potardBouge = false;
     parametrePotard = nullptr;
 
+    // In the song view LEVEL edits the selected song cell, without a host gesture.
+    if (vueSong && juce::String (c->name) == "level")
+    {
+        valeurDepart = valeurCelluleSong();
+        return;
+    }
+
     const bool pageSpeciale = processeur.arpPageOn.load() != 0 || processeur.transpPageOn.load() != 0;
     if (pageSpeciale && n > 0)
     {
@@ -495,6 +505,12 @@ void PlaqueEditor::mouseDrag (const juce::MouseEvent& brut)
         return;
     }
 
+    if (glisseCellule)
+    {
+        glisseSong (e.y, e.mods.isAltDown());
+        return;
+    }
+
     if (glissePad)
     {
         // Twelve pixels a pad, round the bank.
@@ -585,7 +601,11 @@ void PlaqueEditor::mouseDrag (const juce::MouseEvent& brut)
     const int cible = page * 8 + n - 1;
     const bool transp = processeur.transpPageOn.load() != 0;
 
-    if ((processeur.arpPageOn.load() != 0 || transp) && n > 0)
+    if (vueSong && juce::String (potardActif->name) == "level")
+    {
+        metCelluleSongNormalisee (valeur);
+    }
+    else if ((processeur.arpPageOn.load() != 0 || transp) && n > 0)
     {
         if (transp && pasOuvert >= 0 && n == 1)
         {
@@ -657,9 +677,9 @@ void PlaqueEditor::mouseUp (const juce::MouseEvent&)
         noteSouris = -1;
     }
 
-    if (glisseTempo)
+    if (glisseTempo || glisseCellule)
     {
-        glisseTempo = false;
+        glisseTempo = glisseCellule = false;
         return;
     }
     if (glissePad || glisseHautBas)
@@ -749,6 +769,12 @@ void PlaqueEditor::mouseWheelMove (const juce::MouseEvent& brut, const juce::Mou
     // One notch is about 0.234 on Windows and 0.195 on X11: one notch there
     // is less than one press, and the remainder waits for the next.
     const float d = 5.0f * molette.deltaY * (molette.isReversed ? -1.0f : 1.0f);
+
+    if (vueSong)
+    {
+        moletteSong (plaque, d);
+        return;
+    }
 
     if ((modeLongueur || modeTempo) && ! vueSong)
     {

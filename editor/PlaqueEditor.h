@@ -344,8 +344,8 @@ public:
     int octaveClavier = 0;               // octave of the piano keys, -4..4
     int derniereNoteClavier = -1;        // the piano note a step key takes, -1 none
 
-    // Commands of other concerns the presses call; each holds its place
-    // until its concern brings it (and does nothing meanwhile).
+    // Commands of the song view and the sound tools the presses call
+    // (SongView.cpp, SoundBrowser.cpp, SampleMode.cpp, SoundCommands.cpp).
     void basculeMuetLigne (int piste);
     void metCelluleSongNormalisee (float x);
     void ouvreNavigateurSons();
@@ -766,6 +766,47 @@ public:
     std::unique_ptr<juce::AlertWindow> dialogue;   // the dialog open, none
     int numeroDialogue = 0;                        // counts dialogs opened, so a replaced one's result is dropped
     std::unique_ptr<juce::FileChooser> selecteurImport;
+
+    //==========================================================================
+    // Song view: the cells of the song rows, their LCD texts, the song page,
+    // its mouse and the row menu (SongView.cpp). The rows are the processor's,
+    // edited in place; every change raises its songChanged.
+
+    /** A cell's range and value; no range is min = max = 0 (nothing changes). */
+    struct PlageCellule
+    {
+        int min = 0, max = 0, valeur = 0;
+        bool aPlage() const noexcept { return max > min; }
+    };
+
+    /** Column 0..5 of a row (clamped to 0..199) by the row's kind; the
+        tempo (column 5 of a pattern row) only in SONG EXTRA. */
+    PlageCellule plageCelluleSong (int ligne, int colonne) const;
+
+    /** Writes v (clamped) into a cell of a row inside the song; a tempo
+        below 30 is stored as 0 (none). */
+    void metCelluleSong (int ligne, int colonne, int v);
+
+    /** The selected cell, 0..1 (0 without range). */
+    float valeurCelluleSong() const;
+
+    /** A row as the LCD writes it ("05 A01 x01 +00 00 -- --"). */
+    juce::String texteLigneSong (int ligne) const;
+
+    /** The row menu (ids 600..604, handled by executeCommande), built apart
+        from showing it; menuSong shows it at a screen point. */
+    juce::PopupMenu construitMenuSong (int ligne);
+    void menuSong (int ligne, juce::Point<int> position);
+
+    /** The mouse on the LCD while the song view is on: a press (true when it
+        took it), a cell drag (y in pixels, Alt for fine steps), the wheel. */
+    bool appuiSong (juce::Point<float> plaque, bool droit, juce::Point<int> ecran, int y);
+    void glisseSong (int y, bool fin);
+    void moletteSong (juce::Point<float> plaque, float d);
+
+    bool glisseCellule = false;          // a cell drag is under way
+    int ligneGlisse = 0, colonneGlisse = 0, yGlisse = 0, valeurGlisse = 0;
+    float cumulMoletteSong = 0.0f;       // wheel movement not yet acted on
 
 private:
     void construitBarre();
