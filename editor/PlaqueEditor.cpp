@@ -104,10 +104,11 @@ PlaqueEditor::PlaqueEditor (ZantoAudioProcessor& p)
     projet.setLookAndFeel (&lookPrincipal);
     projet.lookMenus = &lookPrincipal;
 
-    // The cell edits are served by the song view; until it exists they
-    // change nothing. The row commands are the song view's menu ids, run
-    // as if the song view were shown.
-    projet.surEditionCellule = [] (int, int, int) {};
+    // The cell edits are the song view's. The row commands are the song
+    // view's menu ids, run as if the song view were shown.
+    projet.surEditionCellule = [this] (int ligne, int colonne, int delta) {
+        metCelluleSong (ligne, colonne, plageCelluleSong (ligne, colonne).valeur + delta);
+    };
     projet.surCommandeSong = [this] (int action, int ligne) {
         static constexpr int ids[] = { 601, 600, 602, 603, 604 };
         const bool vue = vueSong;

@@ -53,7 +53,8 @@ void ProjetZanto::borneSelectionSong()
 void ProjetZanto::songModifiee()
 {
     // Rows written here directly must reach the playing song as well: the
-    // processor's timer follows songChanged (its reaction is still to come).
+    // processor's timer follows songChanged.
+    processeur.songChanged.store (true);
 }
 
 void ProjetZanto::disposePageSong()
