@@ -68,6 +68,11 @@ struct HostWindow
 
     void close()
     {
+        // The framework's XEmbedComponent answers a ConfigureNotify of the
+        // plug-in's window with an async call that holds a raw pointer to
+        // itself: let every such call run while the embedding is still alive.
+        if (editor != nullptr)
+            pump (150);
         editor.reset();
         window.removeFromDesktop();
     }
