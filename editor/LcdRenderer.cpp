@@ -133,6 +133,37 @@ float hauteurCapitaleDe (const juce::Font& police)
     }
     return 0.73f / 1.32f;   // the typeface's own proportions: cap 0.73 em, ascent plus descent 1.32 em
 }
+
+/** placeTexte with the capital's height per unit of font height measured
+    once per paint. */
+PlaceTexte placeTexteAvec (const TraceLcd& op, float txt, const juce::Font& police, float capitaleParHauteur,
+                           float cw, float ch)
+{
+    PlaceTexte place;
+    const int n = op.texte.length();
+    if (n == 0 || cw <= 0.0f || ch <= 0.0f)
+        return place;
+
+    float v = hauteurCapitale (op.taille) * txt;   // rows
+    float largeur = police.withHeight (v / capitaleParHauteur * ch).getStringWidthFloat (op.texte) / cw;
+
+    // Columns a character: the glyph advance, but for size 2 the width
+    // texteLcd reports, which the tempo readout places its tenths by.
+    const float avance = op.taille == 2 ? 0.6f * hauteurCapitale (2) / 0.73f : 4.0f * (float) op.taille;
+    const float permise = avance * (float) n;
+    if (largeur > permise)
+    {
+        v *= permise / largeur;
+        largeur = permise;
+    }
+
+    place.capitale = v;
+    place.hauteurPolice = v / capitaleParHauteur;
+    place.largeur = largeur;
+    place.debut = op.x - (op.alignement == 1 ? largeur / 2.0f : op.alignement == 2 ? largeur : 0.0f);
+    place.ligneBase = op.y + 2.5f * (float) op.taille + v / 2.0f;   // the cap height centred on the glyph box
+    return place;
+}
 } // namespace
 
 //==============================================================================
@@ -346,12 +377,7 @@ void peintTraces (juce::Graphics& g, const EcranLcd& ecran, juce::Rectangle<floa
 
     auto couleur = [&palette] (uint8_t t) { return t >= 2 ? palette.encre : t == 1 ? palette.pale : palette.fond; };
 
-    auto police = reglages.police != nullptr ? juce::Font (reglages.police)
-                                             : juce::Font (juce::Font::getDefaultMonospacedFontName(), 10.0f, juce::Font::bold);
-
-    // The texts are sized by their cap height (0.73 em in this typeface). The
-    // framework's font height is ascent plus descent, not the em, so the
-    // capital's height per unit of font height is measured on an 'H'.
+    const auto police = policeTraces (reglages);
     const float capitaleParHauteur = hauteurCapitaleDe (police);
 
     for (const auto& op : ecran.traces)
@@ -415,18 +441,11 @@ void peintTraces (juce::Graphics& g, const EcranLcd& ecran, juce::Rectangle<floa
 
             case TraceLcd::Texte:
             {
-                const float v = hauteurCapitale (op.taille) * ch * ecran.txt;   // cap height
-                auto fonte = police.withHeight (v / capitaleParHauteur);
-                const float largeurTexte = fonte.getStringWidthFloat (op.texte);
-                float debut = x0 + op.x * cw;
-                if (op.alignement == 1)
-                    debut -= largeurTexte / 2.0f;
-                else if (op.alignement == 2)
-                    debut -= largeurTexte;
-                const float ligneBase = y0 + (op.y + 2.5f * (float) op.taille) * ch + v / 2.0f;
+                const auto place = placeTexteAvec (op, ecran.txt, police, capitaleParHauteur, cw, ch);
                 g.setColour (c);
-                g.setFont (fonte);
-                g.drawSingleLineText (op.texte, juce::roundToInt (debut), juce::roundToInt (ligneBase));
+                g.setFont (police.withHeight (place.hauteurPolice * ch));
+                g.drawSingleLineText (op.texte, juce::roundToInt (x0 + place.debut * cw),
+                                      juce::roundToInt (y0 + place.ligneBase * ch));
                 break;
             }
 
@@ -434,6 +453,21 @@ void peintTraces (juce::Graphics& g, const EcranLcd& ecran, juce::Rectangle<floa
                 break;
         }
     }
+}
+
+
+juce::Font policeTraces (const ReglagesEcran& reglages)
+{
+    return reglages.police != nullptr ? juce::Font (reglages.police)
+                                      : juce::Font (juce::Font::getDefaultMonospacedFontName(), 10.0f, juce::Font::bold);
+}
+
+PlaceTexte placeTexte (const TraceLcd& op, float txt, const juce::Font& police, float cw, float ch)
+{
+    // Sized by the cap height (0.73 em in this typeface). The framework's
+    // font height is ascent plus descent, not the em, so the capital's
+    // height per unit of font height is measured on an 'H'.
+    return placeTexteAvec (op, txt, police, hauteurCapitaleDe (police), cw, ch);
 }
 
 juce::Point<int> tailleImagePixelisee (juce::Rectangle<float> zone, float e, float pix) noexcept

@@ -165,6 +165,28 @@ void peintEcran (juce::Graphics& g, EcranLcd& ecran, const ReglagesEcran& reglag
     drawing area at e / pix device pixels per unit, never below 8 x 8. */
 juce::Point<int> tailleImagePixelisee (juce::Rectangle<float> zone, float e, float pix) noexcept;
 
+/** Where the typeface draws a text op, in LCD pixels (a cell is one unit
+    each way): the line from its start to its end and its cap height, on
+    the baseline. */
+struct PlaceTexte
+{
+    float debut = 0.0f, largeur = 0.0f;         // columns
+    float ligneBase = 0.0f, capitale = 0.0f;    // rows
+    float hauteurPolice = 0.0f;                 // the font height that gives that cap height, in rows
+};
+
+/** The text scale (ZANTO_TXT) lifts the typeface towards the glyphs' own
+    size, but a text never runs wider than the room the dot layout gives it:
+    one glyph advance (4 x size pixels) a character, and at size 2 the width
+    texteLcd reports for it, since the main page places the tempo's tenths
+    by that width. cw and ch are the cell's size in the units the text is
+    painted in. */
+PlaceTexte placeTexte (const TraceLcd& op, float txt, const juce::Font& police, float cw, float ch);
+
+/** The font the text ops are painted with: the LCD typeface, or the
+    default monospaced bold when there is none. */
+juce::Font policeTraces (const ReglagesEcran& reglages);
+
 /** The two layers on their own, into any area (cell = area / 128 x 64);
     p is one device pixel in the area's units. */
 void peintPixels (juce::Graphics& g, const EcranLcd& ecran, juce::Rectangle<float> zone, float p,
