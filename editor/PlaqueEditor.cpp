@@ -107,7 +107,9 @@ PlaqueEditor::PlaqueEditor (ZantoAudioProcessor& p)
     // The cell edits are the song view's. The row commands are the song
     // view's menu ids, run as if the song view were shown.
     projet.surEditionCellule = [this] (int ligne, int colonne, int delta) {
-        metCelluleSong (ligne, colonne, plageCelluleSong (ligne, colonne).valeur + delta);
+        // The panel edits the tempo itself: only columns 0..4 come here.
+        const int c = juce::jlimit (0, 4, colonne);
+        metCelluleSong (ligne, c, plageCelluleSong (ligne, c).valeur + delta);
     };
     projet.surCommandeSong = [this] (int action, int ligne) {
         static constexpr int ids[] = { 601, 600, 602, 603, 604 };

@@ -5,6 +5,8 @@
 
 #include "editor/InterfaceTypeface.h"
 
+#include <cstring>
+
 using namespace zanto;
 using namespace zanto::test;
 
@@ -365,4 +367,42 @@ TEST (ProjectPanelSong, PlayFromRowSwitchesSongModeOnAndStopStops)
     s.r.clicBouton ("songMode");
     EXPECT_TRUE (p.liveMode.load());
     EXPECT_EQ (s.r.panel.texteStatut, "SONG MODE ON");
+}
+
+TEST (ProjectPanelSong, CellsFollowTheSongViewsRulesAndEditsReachThePlayingSong)
+{
+    SongRig s;
+    s.song ({ rangee (-2), rangee (3), rangee (-2) });
+    auto& panel = s.r.panel;
+    auto& p = s.r.p;
+
+    // An END row: only PAT changes; upward it becomes a control row (here
+    // halting on itself), then pattern A1.
+    for (int c = 1; c <= 5; ++c)
+    {
+        panel.modifieCelluleSong (0, c, +1);
+        EXPECT_EQ (std::memcmp (&s.ligne (0), &s.r.p.song.rows[2], sizeof (LigneSong)), 0) << "column " << c;
+    }
+    panel.modifieCelluleSong (0, 0, +1);
+    EXPECT_EQ (s.texte (0, 0), "HALT");
+    panel.modifieCelluleSong (0, 1, +1);
+    EXPECT_EQ (s.texte (0, 0), "JUMP");
+    panel.modifieCelluleSong (0, 1, +5);
+    EXPECT_EQ (s.texte (0, 1), "> 2") << "the target stays inside the song";
+    panel.modifieCelluleSong (0, 0, +1);
+    EXPECT_EQ (s.texte (0, 0), "A1");
+    panel.modifieCelluleSong (1, 2, -50);
+    EXPECT_EQ (s.texte (1, 2), "-36");
+    panel.modifieCelluleSong (1, 0, -2);
+    EXPECT_EQ (s.texte (1, 0), "A2");
+
+    // What the page writes itself tells the processor the song changed.
+    for (auto edite : { std::function<void()> ([&] { panel.modifieCelluleSong (1, 5, +1); }),
+                        std::function<void()> ([&] { s.r.clic (panel.rectangleCelluleSong (1, 6).getCentre()); }),
+                        std::function<void()> ([&] { panel.modifieCelluleSong (1, 1, +1); }) })
+    {
+        p.songChanged.store (false);
+        edite();
+        EXPECT_TRUE (p.songChanged.load());
+    }
 }
