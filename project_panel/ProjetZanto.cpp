@@ -113,10 +113,10 @@ void ProjetZanto::construitBoutons()
     ligne ("sndPlay", "PLAY", 3, [this] { rejoueSon(); });
     ligne ("sndRename", "RENAME", 3, [this] { renommeSon(); });
     ligne ("sndDelete", "DELETE", 3, [this] { supprimeSon(); });
-    ligne ("midiLoad", "LOAD PROFILE", 5, {});
-    ligne ("midiSave", "SAVE AS PROFILE", 5, {});
-    ligne ("midiDelete", "DELETE", 5, {});
-    ligne ("midiPickup", "PICKUP", 5, {});
+    ligne ("midiLoad", "LOAD PROFILE", 5, [this] { chargeProfil(); });
+    ligne ("midiSave", "SAVE AS PROFILE", 5, [this] { sauveProfil(); });
+    ligne ("midiDelete", "DELETE", 5, [this] { supprimeProfil(); });
+    ligne ("midiPickup", "PICKUP", 5, [this] { basculePickup(); });
 }
 
 BoutonProjet* ProjetZanto::bouton (const juce::String& id)

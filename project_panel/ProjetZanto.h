@@ -2,6 +2,8 @@
 
 #include "engine/Motif.h"
 #include "processor/MidiProfiles.h"
+#include "project_panel/ModeleMidi.h"
+#include "project_panel/ToucheClavier.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,18 +31,6 @@ public:
     void listBoxItemClicked (int row, const juce::MouseEvent&) override;
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
     void selectedRowsChanged (int lastRowSelected) override;
-
-private:
-    ProjetZanto& panneau;
-};
-
-/** The model of the MIDI-profile list: supplied profiles, then the files. */
-class ModeleMidi : public juce::ListBoxModel
-{
-public:
-    explicit ModeleMidi (ProjetZanto& p) : panneau (p) {}
-    int getNumRows() override;
-    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
 
 private:
     ProjetZanto& panneau;
@@ -217,6 +207,44 @@ public:
         given back, and every audition note still sounding is released. */
     void termineAuditions();
 
+    //==========================================================================
+    // SHORTCUTS page (PageRaccourcis.cpp): the on-screen keyboard and its key menu.
+
+    /** Rebuilds touches for the current layout inside area (kept in zoneClavier). */
+    void construitClavier (juce::Rectangle<int> area);
+    /** The cap of the first non-modifier key with that code; empty when none. */
+    juce::Rectangle<int> toucheParCode (int code) const;
+    static juce::String nomFonctionTouche (int code) { return ui::nomFonctionTouche (code); }
+    /** The short label of the command of that name; the name itself when none. */
+    juce::String libelleCommande (const juce::String& nom) const;
+    /** The key menu: built here, shown by menuTouche, its result handled by
+        resultatMenuTouche (ids: 1 the key's default, 100 + index in commandes). */
+    juce::PopupMenu construitMenuTouche (const ToucheClavier& touche) const;
+    void menuTouche (const ToucheClavier& touche);
+    void resultatMenuTouche (int code, int resultat);
+    /** Binds the command to the key; an empty name gives the key its default. */
+    void assigneTouche (int code, const juce::String& nom);
+    /** What the line under the keyboard lists: bound codes no cap has. */
+    juce::String texteAutresTouches() const;
+
+    /** Shows a built menu and hands its result on (0: dismissed). Empty: the
+        framework's asynchronous menu; a test puts its own to read the menu. */
+    std::function<void (juce::PopupMenu&, juce::PopupMenu::Options, std::function<void (int)>)> montreMenu;
+
+    std::vector<ToucheClavier> touches;
+    juce::Rectangle<int> zoneClavier;
+
+    //==========================================================================
+    // MIDI page (PageMidi.cpp): the learn profiles and soft takeover.
+
+    bool chargeProfil();
+    bool sauveProfil();
+    bool supprimeProfil();
+    void basculePickup();
+    int ligneProfilSelectionnee() const;
+    void selectionProfil (int ligne);
+    /** The lines of the text block under the name field. */
+    juce::StringArray lignesTexteMidi() const;
 
     //==========================================================================
     // State, in declaration order.
