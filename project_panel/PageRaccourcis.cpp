@@ -70,6 +70,15 @@ juce::String ProjetZanto::libelleCommande (const juce::String& nom) const
     return nom;
 }
 
+ProjetZanto::ApparenceTouche ProjetZanto::apparenceTouche (const ToucheClavier& t) const
+{
+    ApparenceTouche a;
+    a.commande = t.modificateur ? juce::String() : processeur.getShortcutControl (t.code);
+    a.texteBas = a.commande.isNotEmpty() ? libelleCommande (a.commande) : nomFonctionTouche (t.code);
+    a.fort = a.commande.isNotEmpty() || (t.modificateur && a.texteBas.isNotEmpty());
+    return a;
+}
+
 juce::String ProjetZanto::texteAutresTouches() const
 {
     juce::String texte;
@@ -116,9 +125,7 @@ void ProjetZanto::dessinePageRaccourcis (juce::Graphics& g)
 {
     for (const auto& t : touches)
     {
-        const auto lie = t.modificateur ? juce::String() : processeur.getShortcutControl (t.code);
-        const auto bas = lie.isNotEmpty() ? libelleCommande (lie) : nomFonctionTouche (t.code);
-        const bool fort = lie.isNotEmpty() || (t.modificateur && bas.isNotEmpty());
+        const auto [lie, bas, fort] = apparenceTouche (t);
         const auto couleur = fort ? couleurTexte : couleurAccent;
 
         g.setColour (couleur);

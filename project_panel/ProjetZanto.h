@@ -224,6 +224,15 @@ public:
     void resultatMenuTouche (int code, int resultat);
     /** Binds the command to the key; an empty name gives the key its default. */
     void assigneTouche (int code, const juce::String& nom);
+    /** What a cap shows under its label: the bound command's label, else the
+        key's own function; strong (ink, bold) when bound, and for SHIFT. */
+    struct ApparenceTouche
+    {
+        juce::String commande;   // the bound command's name, empty when none
+        juce::String texteBas;
+        bool fort = false;
+    };
+    ApparenceTouche apparenceTouche (const ToucheClavier& touche) const;
     /** What the line under the keyboard lists: bound codes no cap has. */
     juce::String texteAutresTouches() const;
 
