@@ -161,6 +161,23 @@ int indexResolu (const PlaqueEditor& e, const ZantoAudioProcessor& p, GenreCible
 }
 
 bool noteHorsPiste (GenreCible genre, int c) { return genre == GenreCible::NOTE && (c < 0 || c >= kStepsPerPiste); }
+
+/** Keeps what a clear or a paste is about to change, so the next clear of
+    the same target can put it back (a paste's backup is only marked). */
+void sauvegardeAvant (ZantoAudioProcessor& p, SauvegardeEffacement& s, GenreCible genre, int c, int t, bool parCollage)
+{
+    if (genre == GenreCible::PATTERN)
+        p.getPatternCopy (*s.motif, c);
+    else
+        p.sequencer.snapshot (*s.motif);
+    s.aReglages = genre == GenreCible::TRACK;
+    if (s.aReglages)
+        lireReglagesPiste (p, t, s.reglages, s.machine);
+    s.parCollage = parCollage;
+    s.genre = genre;
+    s.index = c;
+    s.valide = true;
+}
 } // namespace
 
 bool PlaqueEditor::copie (GenreCible genre, int index)
@@ -247,17 +264,7 @@ bool PlaqueEditor::efface (GenreCible genre, int index)
         return false;
     }
 
-    if (genre == GenreCible::PATTERN)
-        processeur.getPatternCopy (*s.motif, c);
-    else
-        processeur.sequencer.snapshot (*s.motif);
-    s.aReglages = genre == GenreCible::TRACK;
-    if (s.aReglages)
-        lireReglagesPiste (processeur, t, s.reglages, s.machine);
-    s.parCollage = false;
-    s.genre = genre;
-    s.index = c;
-    s.valide = true;
+    sauvegardeAvant (processeur, s, genre, c, t, false);
 
     if (genre == GenreCible::PATTERN)
     {
@@ -301,17 +308,7 @@ bool PlaqueEditor::colle (GenreCible genre, int index)
 
     // Saved like a clear, but marked as a paste: a clear that follows
     // clears again instead of putting this back.
-    if (genre == GenreCible::PATTERN)
-        processeur.getPatternCopy (*s.motif, c);
-    else
-        processeur.sequencer.snapshot (*s.motif);
-    s.aReglages = genre == GenreCible::TRACK;
-    if (s.aReglages)
-        lireReglagesPiste (processeur, t, s.reglages, s.machine);
-    s.parCollage = true;
-    s.genre = genre;
-    s.index = c;
-    s.valide = true;
+    sauvegardeAvant (processeur, s, genre, c, t, true);
 
     if (genre == GenreCible::PATTERN)
     {
