@@ -408,6 +408,38 @@ TEST (StateXml, HostChunkReadsAsItsWholeDocumentTreeDoes)
 
         EXPECT_TRUE (chunkOf (*fast.processor) == chunkOf (*tree.processor)) << name;
     }
+
+    // Damaged texts, in the way of the fuzz test below, read alike too.
+    ProcessorRig fast, tree;
+    std::mt19937 rng (5);
+    const auto pick = [&rng] (size_t n) { return (size_t) (rng() % (uint32_t) n); };
+    const char* tokens[] = { "<MOTIF banque=\"3\">", "</MOTIF>", "<PAS i=\"2\"/>", "</PISTE>", "\"", "&", "<!-- x -->", " a=\"1\"" };
+
+    for (int c = 0; c < 30; ++c)
+    {
+        std::string damaged = text;
+
+        for (size_t k = 0, edits = 1 + pick (4); k < edits; ++k)
+        {
+            const size_t at = pick (damaged.size());
+
+            switch (pick (3))
+            {
+                case 0:  damaged.insert (at, tokens[pick (std::size (tokens))]); break;
+                case 1:  damaged.erase (at, 1 + pick (40)); break;
+                default: damaged[at] = (char) (32 + pick (95)); break;
+            }
+        }
+
+        const auto damagedChunk = chunkOfText (juce::String::fromUTF8 (damaged.data(), (int) damaged.size()));
+        restore (*fast.processor, damagedChunk);
+
+        if (auto xml = ZantoAudioProcessor::readStateChunk (damagedChunk.getData(), (int) damagedChunk.getSize()))
+            if (xml->hasTagName ("ZANTO"))
+                tree.processor->applyStateXml (*xml, false);
+
+        ASSERT_TRUE (chunkOf (*fast.processor) == chunkOf (*tree.processor)) << "damaged text " << c;
+    }
 }
 
 TEST (StateXml, FreshProcessorWritesMarkersAndNoEmptyPatterns)
