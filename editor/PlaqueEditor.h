@@ -808,6 +808,20 @@ public:
     int ligneGlisse = 0, colonneGlisse = 0, yGlisse = 0, valeurGlisse = 0;
     float cumulMoletteSong = 0.0f;       // wheel movement not yet acted on
 
+    //==========================================================================
+    // Sound tools: the LCD sound browser (SoundBrowser.cpp), SAMPLE mode
+    // (SampleMode.cpp) and the save-sound dialog (SoundCommands.cpp).
+
+    int categorieSons = 0;               // the browser's category: 0 MY SOUNDS, 1 PRESETS, 2 FACTORY
+    int pisteNavigateur = 0;             // the track the browser opened on: it tries sounds there and gives its sound back
+    std::unique_ptr<juce::XmlElement> sonAvantNavigateur;   // that track's sound when the browser opened
+
+    /** The track the browser tries its sounds on. */
+    int pisteSons() const noexcept;
+
+    /** The save-sound dialog's result: code 1 saves the track's sound under the typed name. */
+    void resultatSauveSon (int code, int piste, const juce::String& texte);
+
 private:
     void construitBarre();
     void metEnPlaceBarre (BoutonBarre& b, const juce::String& commande, const juce::String& texte);
