@@ -623,7 +623,8 @@ void PlaqueEditor::choisitSon (int n)
         premierSonVisible = n;
     if (n >= premierSonVisible + 5)
         premierSonVisible = n - 4;
-    processeur.applyCatalogueSound (pisteSons(), listeSons[(size_t) n]);
+    suitPisteCourante();
+    processeur.applyCatalogueSound (pisteNavigateur, listeSons[(size_t) n]);
     decompteAudition = 4;   // the test note follows once the choice rests
 }
 

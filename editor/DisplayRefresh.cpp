@@ -113,7 +113,7 @@ void PlaqueEditor::timerCallback()
     // 6. The sound browser's test note, once the browsing rests.
     if (decompteAudition > 0 && --decompteAudition == 0 && navigateurSons)
     {
-        const int t = pisteSons();
+        const int t = juce::jlimit (0, kTracksPerMotif - 1, processeur.uiTrack.load());
         const bool batterie = usableMachineIndex (processeur.machineChoice[(size_t) t].load()) == findMachine ("dp_bbox");
         lanceNoteAudition (t, batterie ? 48 : 60);
     }

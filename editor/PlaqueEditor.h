@@ -813,11 +813,13 @@ public:
     // (SampleMode.cpp) and the save-sound dialog (SoundCommands.cpp).
 
     int categorieSons = 0;               // the browser's category: 0 MY SOUNDS, 1 PRESETS, 2 FACTORY
-    int pisteNavigateur = 0;             // the track the browser opened on: it tries sounds there and gives its sound back
-    std::unique_ptr<juce::XmlElement> sonAvantNavigateur;   // that track's sound when the browser opened
+    int pisteNavigateur = 0;             // the track whose sound sonAvantNavigateur holds
+    std::unique_ptr<juce::XmlElement> sonAvantNavigateur;   // that track's sound before the browser tried any
 
-    /** The track the browser tries its sounds on. */
-    int pisteSons() const noexcept;
+    /** The browser tries sounds on the current track: when that changed
+        since, the track it tried them on gets its own sound back first,
+        and the current track's is set aside. */
+    void suitPisteCourante();
 
     /** The save-sound dialog's result: code 1 saves the track's sound under the typed name. */
     void resultatSauveSon (int code, int piste, const juce::String& texte);

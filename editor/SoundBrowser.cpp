@@ -4,11 +4,11 @@
 
 #include "processor/ZantoAudioProcessor.h"
 
-/*  The LCD sound browser: ready-made sounds tried on a track one after the
-    other, each applied at once, with one test note once the browsing
-    rests. The track is the one the browser opened on, so a track change
-    while it is open never lands another track's sound anywhere; cancel
-    gives that track its sound from before exactly back. */
+/*  The LCD sound browser: ready-made sounds tried on the current track one
+    after the other, each applied at once, with one test note once the
+    browsing rests. Cancel gives the track its sound from before exactly
+    back; a track left while browsing gets its own back at once, so cancel
+    never lands one track's sound on another. */
 namespace zanto::ui::plaque
 {
 namespace
@@ -17,9 +17,16 @@ constexpr int kRangeesVues = 5;   // rows the LCD shows
 constexpr int kCategories = 3;
 } // namespace
 
-int PlaqueEditor::pisteSons() const noexcept
+void PlaqueEditor::suitPisteCourante()
 {
-    return juce::jlimit (0, kTracksPerMotif - 1, navigateurSons ? pisteNavigateur : processeur.uiTrack.load());
+    const int t = juce::jlimit (0, kTracksPerMotif - 1, processeur.uiTrack.load());
+    if (t == pisteNavigateur)
+        return;
+    // Otherwise cancel would give this track the other one's sound.
+    if (sonAvantNavigateur != nullptr)
+        processeur.applySoundXml (pisteNavigateur, *sonAvantNavigateur);
+    pisteNavigateur = t;
+    sonAvantNavigateur = processeur.createSoundXml (t);
 }
 
 void PlaqueEditor::ouvreNavigateurSons()
@@ -104,7 +111,8 @@ void PlaqueEditor::dessineNavigateurSons (EcranLcd& e)
     const int n = (int) listeSons.size();
 
     rectPlein (e, 1, 1, 126, 7, 2);
-    texteLcd (e, 2, 2, "T" + juce::String (pisteSons() + 1) + " " + soundCategoryName (categorieSons), 0);
+    texteLcd (e, 2, 2, "T" + juce::String (juce::jlimit (0, kTracksPerMotif - 1, processeur.uiTrack.load()) + 1) + " "
+                           + soundCategoryName (categorieSons), 0);
 
     const auto compteur = (sonChoisi < 0 ? juce::String ("--/") : juce::String (sonChoisi + 1) + "/") + juce::String (n);
     texteAligne (e, 127 - 4 * compteur.length(), 2, compteur, 0, 0, 126, 2);

@@ -214,10 +214,13 @@ TEST (SoundBrowser, CancelGivesTheTrackItsSoundBackExactly)
     }
     ASSERT_NE (sonDe (p, 0), avant);
 
-    // The current track changes while the browser is open: the browser keeps to its own.
+    // The current track changes while the browser is open: the track left
+    // gets its own sound back, and cancel gives the new one its own.
     p.uiTrack.store (3);
     e.deplaceSonChoisi (1);
-    EXPECT_EQ (sonDe (p, 3), autrePiste);
+    p.timerCallback();
+    EXPECT_EQ (sonDe (p, 0), avant);
+    EXPECT_NE (sonDe (p, 3), autrePiste);
     e.annuleSon();
     p.timerCallback();
     EXPECT_FALSE (e.navigateurSons);

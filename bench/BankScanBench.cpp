@@ -1,0 +1,65 @@
+// Entering SAMPLE mode rescans the user sample folders on the message
+// thread (ZantoAudioProcessor::reloadBanks), which the host shares: measured
+// here with 24 banks of 24 short drum samples (0.3 s, 44.1 kHz, 16-bit mono).
+#include "engine/UserBanks.h"
+#include "processor/ZantoAudioProcessor.h"
+#include "support/ScopedHome.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+constexpr int kBanks = 24;
+constexpr int kSamplesPerBank = 24;
+constexpr int kSampleFrames = 13230;   // 0.3 s at 44.1 kHz
+
+void writeDrum (const juce::File& file, float frequency)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 16, {}, 0));
+    if (writer == nullptr)
+        return;
+    juce::AudioBuffer<float> b (1, kSampleFrames);
+    for (int i = 0; i < kSampleFrames; ++i)
+        b.setSample (0, i, 0.8f * std::exp (-(float) i / 3000.0f) * std::sin (juce::MathConstants<float>::twoPi * frequency * (float) i / 44100.0f));
+    writer->writeFromAudioSampleBuffer (b, 0, kSampleFrames);
+}
+
+void BM_ReloadBanks24x24 (benchmark::State& state)
+{
+    zanto::test::ScopedHome home;
+    const auto folder = zanto::userSamplesFolder();
+    for (int k = 0; k < kBanks; ++k)
+    {
+        const auto bank = folder.getChildFile ("Kit " + juce::String (k + 1).paddedLeft ('0', 2));
+        bank.createDirectory();
+        for (int s = 0; s < kSamplesPerBank; ++s)
+            writeDrum (bank.getChildFile ("Hit " + juce::String (s + 1) + ".wav"), 60.0f + 20.0f * (float) s);
+    }
+
+    auto processor = std::make_unique<zanto::ZantoAudioProcessor>();
+    for (auto _ : state)
+    {
+        processor->reloadBanks();
+        benchmark::DoNotOptimize (processor->bankList.size());
+    }
+    state.counters["banks"] = (double) processor->bankList.size() - 1;
+}
+BENCHMARK (BM_ReloadBanks24x24)->Unit (benchmark::kMillisecond)->Iterations (10);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
