@@ -1,6 +1,8 @@
 // Entering SAMPLE mode rescans the user sample folders on the message
 // thread (ZantoAudioProcessor::reloadBanks), which the host shares: measured
-// here with 24 banks of 24 short drum samples (0.3 s, 44.1 kHz, 16-bit mono).
+// here with 24 banks of 24 short drum samples (0.3 s, 44.1 kHz, 16-bit mono),
+// unchanged and with one folder changed. The first scan, which reads every
+// file, happens when the processor is built.
 #include "engine/UserBanks.h"
 #include "processor/ZantoAudioProcessor.h"
 #include "support/ScopedHome.h"
@@ -51,6 +53,36 @@ void BM_ReloadBanks24x24 (benchmark::State& state)
     state.counters["banks"] = (double) processor->bankList.size() - 1;
 }
 BENCHMARK (BM_ReloadBanks24x24)->Unit (benchmark::kMillisecond)->Iterations (10);
+
+// The same with one folder's sample rewritten before each rescan: that
+// folder is read again, the others kept.
+void BM_ReloadBanksOneFolderChanged (benchmark::State& state)
+{
+    zanto::test::ScopedHome home;
+    const auto folder = zanto::userSamplesFolder();
+    for (int k = 0; k < kBanks; ++k)
+    {
+        const auto bank = folder.getChildFile ("Kit " + juce::String (k + 1).paddedLeft ('0', 2));
+        bank.createDirectory();
+        for (int s = 0; s < kSamplesPerBank; ++s)
+            writeDrum (bank.getChildFile ("Hit " + juce::String (s + 1) + ".wav"), 60.0f + 20.0f * (float) s);
+    }
+
+    auto processor = std::make_unique<zanto::ZantoAudioProcessor>();
+    const auto changed = folder.getChildFile ("Kit 01").getChildFile ("Hit 1.wav");
+    int round = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        changed.deleteFile();
+        writeDrum (changed, 100.0f + (float) ++round);
+        changed.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (round));
+        state.ResumeTiming();
+        processor->reloadBanks();
+        benchmark::DoNotOptimize (processor->bankList.size());
+    }
+}
+BENCHMARK (BM_ReloadBanksOneFolderChanged)->Unit (benchmark::kMillisecond)->Iterations (10);
 } // namespace
 
 int main (int argc, char** argv)

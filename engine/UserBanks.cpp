@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <map>
 
 namespace zanto
 {
@@ -167,17 +168,65 @@ std::vector<std::shared_ptr<Banque>> scanUserBanks (const juce::File& folder)
     return banks;
 }
 
+namespace
+{
+/** What a bank folder holds as far as a rescan can tell without reading
+    it: each sample file's name, size and modification time, in order. */
+juce::String folderSignature (const juce::File& folder)
+{
+    juce::String signature;
+
+    for (const auto& file : listChildren (folder, juce::File::findFiles))
+        if (file.hasFileExtension ("wav;aif;aiff"))
+            signature << file.getFileName() << '\n' << file.getSize() << '\n'
+                      << file.getLastModificationTime().toMilliseconds() << '\n';
+
+    return signature;
+}
+
+struct ScannedFolder
+{
+    juce::String signature;
+    std::vector<std::shared_ptr<Banque>> banks;
+};
+} // namespace
+
 std::vector<std::shared_ptr<Banque>> userBanks (bool rescan)
 {
     static std::vector<std::shared_ptr<Banque>> cache;
+    static std::map<juce::String, ScannedFolder> folders;   // by full path
     static bool scanned = false;
 
-    if (! scanned || rescan)
+    if (scanned && ! rescan)
+        return cache;
+
+    // Decoding every sample costs tens of milliseconds with many banks, and
+    // the panel rescans each time SAMPLE mode opens: only folders whose
+    // files changed are read again; the others keep their banks.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    std::map<juce::String, ScannedFolder> present;
+    std::vector<std::shared_ptr<Banque>> banks;
+
+    for (const auto& sub : listChildren (userSamplesFolder(), juce::File::findDirectories))
     {
-        cache = scanUserBanks (userSamplesFolder());
-        scanned = true;
+        auto& entry = present[sub.getFullPathName()];
+        entry.signature = folderSignature (sub);
+
+        const auto known = folders.find (sub.getFullPathName());
+
+        if (known != folders.end() && known->second.signature == entry.signature)
+            entry.banks = known->second.banks;
+        else
+            scanFolder (formats, sub, entry.banks);
+
+        banks.insert (banks.end(), entry.banks.begin(), entry.banks.end());
     }
 
+    folders = std::move (present);
+    cache = std::move (banks);
+    scanned = true;
     return cache;
 }
 

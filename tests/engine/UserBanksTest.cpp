@@ -565,4 +565,54 @@ TEST_F (UserHome, UserBanksAreCachedUntilARescan)
     // The bank of the earlier scan lives on with its holder.
     EXPECT_EQ (first[0]->samples[0].data[0], 0.25f);
 }
+
+// A rescan reads again only the folders whose files changed (a file added,
+// removed, rewritten to another size or touched); the others keep their
+// bank objects, and a removed folder's banks go.
+TEST_F (UserHome, RescanReadsOnlyFoldersWhoseFilesChanged)
+{
+    const auto samples = userSamplesFolder();
+    for (const auto* name : { "A", "B", "C" })
+    {
+        const auto folder = samples.getChildFile (name);
+        folder.createDirectory();
+        writeAudioFile (folder.getChildFile ("x.wav"), 1, 44100.0, 10);
+    }
+    const auto first = userBanks (true);
+    ASSERT_EQ (first.size(), 3u);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;   // on folder B
+    };
+    const auto b = samples.getChildFile ("B").getChildFile ("x.wav");
+    const Case cases[] = {
+        { "nothing", [] {} },
+        { "a file added", [&] { writeAudioFile (samples.getChildFile ("B").getChildFile ("y.wav"), 1, 44100.0, 10); } },
+        { "rewritten longer", [&] { writeAudioFile (b, 1, 44100.0, 20); } },
+        { "touched", [&] { b.setLastModificationTime (b.getLastModificationTime() + juce::RelativeTime::seconds (5)); } },
+        { "a file removed", [&] { samples.getChildFile ("B").getChildFile ("y.wav").deleteFile(); } },
+    };
+
+    auto before = first;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.change();
+        const auto now = userBanks (true);
+        ASSERT_EQ (now.size(), 3u);
+        EXPECT_EQ (now[0], before[0]);
+        EXPECT_EQ (now[2], before[2]);
+        EXPECT_EQ (now[1] == before[1], std::string (c.name) == "nothing");
+        before = now;
+    }
+    EXPECT_EQ (before[1]->samples.size(), 1u);
+    EXPECT_EQ (before[1]->samples[0].length, 20);
+
+    samples.getChildFile ("A").deleteRecursively();
+    const auto last = userBanks (true);
+    ASSERT_EQ (last.size(), 2u);
+    EXPECT_EQ (last[0], before[1]);
+}
 } // namespace
