@@ -1,9 +1,11 @@
 // Renders the panel editor into a PNG file, to look at the panel without a
 // host: zanto_snapshot <out.png> <width> <height> <scale> <dark|light> [busy]
-// (under a virtual display: xvfb-run -a zanto_snapshot ...). "busy" plays a
-// pattern full of locks, ratchets, mutes and a solo with a step open, so the
-// LCD, the LEDs and the badges all have something to show. The processor
-// lives in a temporary home, so no user file is read or written.
+// [panel<N>] (under a virtual display: xvfb-run -a zanto_snapshot ...).
+// "busy" plays a pattern full of locks, ratchets, mutes and a solo with a
+// step open, so the LCD, the LEDs and the badges all have something to show.
+// "panel<N>" opens the project panel on page N (0 PROJECT .. 5 MIDI) as the
+// PROJECT button does. The processor lives in a temporary home, so no user
+// file is read or written.
 #include "editor/PlaqueEditor.h"
 #include "engine/ParamSlots.h"
 #include "processor/ProcessorRig.h"
@@ -57,9 +59,22 @@ void chargeEtatCharge (zanto::test::ProcessorRig& rig, zanto::ui::plaque::Plaque
 
 int main (int argc, char** argv)
 {
-    if (argc != 6 && ! (argc == 7 && juce::String (argv[6]) == "busy"))
+    bool charge = false;
+    int pagePanneau = -1;
+    bool usage = argc < 6;
+    for (int i = 6; i < argc; ++i)
     {
-        std::cerr << "usage: zanto_snapshot <out.png> <width> <height> <scale> <dark|light> [busy]\n";
+        const juce::String option (argv[i]);
+        if (option == "busy")
+            charge = true;
+        else if (option.startsWith ("panel") && option.length() == 6 && juce::String ("012345").contains (option.substring (5)))
+            pagePanneau = option.substring (5).getIntValue();
+        else
+            usage = true;
+    }
+    if (usage)
+    {
+        std::cerr << "usage: zanto_snapshot <out.png> <width> <height> <scale> <dark|light> [busy] [panel<0-5>]\n";
         return 2;
     }
     const juce::String theme (argv[5]);
@@ -87,9 +102,15 @@ int main (int argc, char** argv)
         if ((theme == "dark") != plaque->themeSombre)
             plaque->basculeTheme();
         plaque->setSize (width, height);   // the host's size, outside the editor's own limits too
-        if (argc == 7)
+        if (charge)
             chargeEtatCharge (rig, *plaque);
         plaque->timerCallback();
+        if (pagePanneau >= 0)
+        {
+            if (auto* projet = plaque->boutonBarre ("barProject"); projet != nullptr && projet->onClick)
+                projet->onClick();
+            plaque->projet.choisitPage (pagePanneau);
+        }
         image = plaque->createComponentSnapshot (plaque->getLocalBounds(), true, scale);
     }
 
