@@ -18,13 +18,40 @@ constexpr int kPagesMax = kStepsPerPiste / kPasParPage;   // 4
 
 int pisteCourante (const ZantoAudioProcessor& p) { return juce::jlimit (0, kTracksPerMotif - 1, p.uiTrack.load()); }
 
-/** A clipboard record seen the way the edit catalogue's paste reads it. */
+/** What sets the four kinds apart beyond the steps they hold (those the
+    edit catalogue's pourPartiesCible describes), in GenreCible order. */
+struct DescriptionGenre
+{
+    const char* nom;     // in status texts
+    bool parBanque;      // a whole pattern: copied from and stored into the processor's bank
+    bool avecSon;        // a track: its page knobs and machine go with it
+    int nombre;          // how many there are, for a duplicate's last one
+};
+
+constexpr DescriptionGenre kGenres[4] = {
+    { "NOTE",    false, false, kStepsPerPiste },
+    { "PAGE",    false, false, kPagesMax },
+    { "TRACK",   false, true,  kTracksPerMotif },
+    { "PATTERN", true,  false, kMotifBankSize },
+};
+
+const DescriptionGenre& decrit (GenreCible genre) noexcept
+{
+    return kGenres[juce::jlimit (0, 3, (int) genre)];
+}
+
+/** A clipboard record seen the way pourPartiesCible reads it: read-only to
+    paste, writable to copy. */
+template <typename Pas_, typename Page, typename Piste_>
 struct VuePresse
 {
-    const Pas& pas;
-    const std::array<Pas, 16>& page;
-    const Piste& piste;
+    Pas_& pas;
+    Page& page;
+    Piste_& piste;
 };
+
+VuePresse<const Pas, const std::array<Pas, 16>, const Piste> vueLecture (const PressePapiers& p) { return { p.pas, p.page, *p.piste }; }
+VuePresse<Pas, std::array<Pas, 16>, Piste> vueEcriture (PressePapiers& p) { return { p.pas, p.page, *p.piste }; }
 
 /** The number at the end of a control name ("step12" gives 12). */
 int numeroFinal (const juce::String& nom) { return nom.getTrailingIntValue(); }
@@ -32,14 +59,7 @@ int numeroFinal (const juce::String& nom) { return nom.getTrailingIntValue(); }
 
 const char* nomGenre (GenreCible genre) noexcept
 {
-    switch (genre)
-    {
-        case GenreCible::NOTE:    return "NOTE";
-        case GenreCible::PAGE:    return "PAGE";
-        case GenreCible::TRACK:   return "TRACK";
-        case GenreCible::PATTERN: return "PATTERN";
-    }
-    return "NOTE";
+    return decrit (genre).nom;
 }
 
 //==============================================================================
@@ -166,11 +186,11 @@ bool noteHorsPiste (GenreCible genre, int c) { return genre == GenreCible::NOTE 
     the same target can put it back (a paste's backup is only marked). */
 void sauvegardeAvant (ZantoAudioProcessor& p, SauvegardeEffacement& s, GenreCible genre, int c, int t, bool parCollage)
 {
-    if (genre == GenreCible::PATTERN)
+    if (decrit (genre).parBanque)
         p.getPatternCopy (*s.motif, c);
     else
         p.sequencer.snapshot (*s.motif);
-    s.aReglages = genre == GenreCible::TRACK;
+    s.aReglages = decrit (genre).avecSon;
     if (s.aReglages)
         lireReglagesPiste (p, t, s.reglages, s.machine);
     s.parCollage = parCollage;
@@ -194,7 +214,7 @@ bool PlaqueEditor::copie (GenreCible genre, int index)
     presse.genre = genre;
     presse.plein = true;
 
-    if (genre == GenreCible::PATTERN)
+    if (decrit (genre).parBanque)
     {
         processeur.getPatternCopy (*presse.motif, c);
     }
@@ -202,28 +222,16 @@ bool PlaqueEditor::copie (GenreCible genre, int index)
     {
         auto courant = makeMotif();
         processeur.sequencer.snapshot (*courant);
-        const auto& piste = courant->tracks[t];
 
-        if (genre == GenreCible::NOTE)
-        {
-            presse.pas = piste.steps[c];
-        }
-        else if (genre == GenreCible::PAGE)
-        {
-            // Steps past the track's length are copied as they are; a page
-            // past the last one reads as default steps.
-            for (int i = 0; i < kPasParPage; ++i)
-            {
-                const int s = c * kPasParPage + i;
-                presse.page[(size_t) i] = s >= 0 && s < kStepsPerPiste ? piste.steps[s] : Pas();
-            }
-        }
-        else
-        {
-            *presse.piste = piste;
-            lireReglagesPiste (processeur, t, presse.reglages, presse.machine);
-        }
+        // Steps past the track's length are copied as they are; a page past
+        // the last one links no steps and reads as default steps.
+        presse.page.fill (Pas());
+        auto vue = vueEcriture (presse);
+        const Piste& piste = courant->tracks[t];
+        edition::pourPartiesCible (genre, c, c, vue, piste, [] (auto& dansPresse, const auto& dansPiste) { dansPresse = dansPiste; });
     }
+    if (decrit (genre).avecSon)
+        lireReglagesPiste (processeur, t, presse.reglages, presse.machine);
 
     afficheStatut (juce::String ("COPY ") + nomGenre (genre));
     sauvegarde.valide = false;   // a copy ends the chance to put a clear back
@@ -247,7 +255,7 @@ bool PlaqueEditor::efface (GenreCible genre, int index)
     // The same clear a second time puts back what the first destroyed.
     if (s.valide && ! s.parCollage && s.genre == genre && s.index == c)
     {
-        if (genre == GenreCible::PATTERN)
+        if (decrit (genre).parBanque)
         {
             processeur.storePattern (c, *s.motif);
         }
@@ -266,7 +274,7 @@ bool PlaqueEditor::efface (GenreCible genre, int index)
 
     sauvegardeAvant (processeur, s, genre, c, t, false);
 
-    if (genre == GenreCible::PATTERN)
+    if (decrit (genre).parBanque)
     {
         // Every step of the six tracks goes back to the default step; the
         // pattern's swing, locks and track settings stay.
@@ -310,17 +318,17 @@ bool PlaqueEditor::colle (GenreCible genre, int index)
     // clears again instead of putting this back.
     sauvegardeAvant (processeur, s, genre, c, t, true);
 
-    if (genre == GenreCible::PATTERN)
+    if (decrit (genre).parBanque)
     {
         processeur.storePattern (c, *presse.motif);
     }
     else
     {
-        const VuePresse vue { presse.pas, presse.page, *presse.piste };
+        const auto vue = vueLecture (presse);
         appliqueEdition (processeur, [&vue, genre, t, c] (Motif& m) { edition::colleCible (m, genre, t, c, c, vue); });
-        if (genre == GenreCible::TRACK)
-            ecritReglagesPiste (processeur, t, presse.reglages, presse.machine);
     }
+    if (decrit (genre).avecSon)
+        ecritReglagesPiste (processeur, t, presse.reglages, presse.machine);
 
     rafraichitMotif();
     afficheStatut (juce::String ("PASTE ") + nomGenre (genre));
@@ -343,11 +351,7 @@ bool PlaqueEditor::duplique (GenreCible genre, int index)
         return false;
     }
 
-    const int nombre = genre == GenreCible::NOTE ? kStepsPerPiste
-                     : genre == GenreCible::PAGE ? kPagesMax
-                     : genre == GenreCible::TRACK ? kTracksPerMotif
-                     : kMotifBankSize;
-    if (i + 1 >= nombre)
+    if (i + 1 >= decrit (genre).nombre)
     {
         afficheStatut ("DUP ?");
         return false;

@@ -13,49 +13,7 @@ namespace detail
 {
 void commitEdition (ZantoAudioProcessor& p, ChangeMotif change, void* edit)
 {
-    auto& seq = p.sequencer;
-
-    // Whether a queued switch is waiting and how many switches the audio
-    // thread has made: a change of either between snapshot and publish means
-    // the copy was made from the pattern that has just been switched out.
-    const auto marqueBascule = [&seq] {
-        return std::make_pair (seq.queuedPattern.load() != nullptr, seq.switchCounter.load());
-    };
-
-    const auto avant = marqueBascule();
-    auto copie = makeMotif();
-    seq.snapshot (*copie);
-    change (edit, *copie);
-    Motif* const publie = copie.get();
-    seq.publish (std::move (copie), false, false);
-
-    const auto apres = marqueBascule();
-    if (! ((avant.first && ! apres.first) || avant.second != apres.second))
-        return;
-
-    // Still pending: take it back and make the edit on the newest copy.
-    Motif* attendu = publie;
-    if (seq.pendingPattern.compare_exchange_strong (attendu, nullptr))
-    {
-        deleteMotifCopy (publie);
-        auto encore = makeMotif();
-        seq.snapshot (*encore);
-        change (edit, *encore);
-        seq.publish (std::move (encore), false, false);
-        return;
-    }
-
-    // Already playing the outgoing content: the incoming pattern had no
-    // edit yet, so its bank entry is what it was.
-    const int entrant = p.queuedPatternIndex >= 0 ? p.queuedPatternIndex
-                                                  : (p.temporaryActive ? p.temporaryTo : -1);
-    if (entrant >= 0 && entrant < kMotifBankSize && seq.playingPattern.load() == publie)
-    {
-        auto encore = makeMotif (p.patternBank[entrant]);
-        clearTransientFields (*encore);
-        change (edit, *encore);
-        seq.publish (std::move (encore), false, false);
-    }
+    p.commitPatternEdit (change, edit);
 }
 } // namespace detail
 

@@ -2,6 +2,7 @@
 
 #include "engine/Motif.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -54,7 +55,8 @@ namespace detail
 {
 using ChangeMotif = void (*) (void* edit, Motif& copy);
 
-/** The commit behind appliqueEdition. */
+/** The commit behind appliqueEdition: the processor's own, which every
+    pattern edit goes through. */
 void commitEdition (ZantoAudioProcessor& processor, ChangeMotif change, void* edit);
 } // namespace detail
 
@@ -173,32 +175,43 @@ void retireTranspositionChoisis (Motif& m, const PasChoisis& c, int t);
     steps do (its own settings stay); PATTERN: nothing here. */
 void effaceCible (Motif& m, GenreCible kind, int t, int page, int s);
 
-/** Writes clipboard content (any record with `pas`, `page` (16 Pas) and
-    `piste`): NOTE into step s, PAGE into page 0..3, TRACK over the whole
-    track; PATTERN is stored through the processor instead. */
-template <typename Presse>
-void colleCible (Motif& m, GenreCible kind, int t, int page, int s, const Presse& presse)
+/** The one description of what a target of each kind holds in a track:
+    calls lien (part of the record, part of the track) for each pair the
+    kind links. The record is any with `pas`, `page` (16 Pas) and `piste`:
+    NOTE links `pas` with step s, PAGE `page` with page 0..3, TRACK `piste`
+    with the whole track; a step or page outside the track links nothing,
+    and PATTERN nothing here (it goes through the processor's bank). Copy
+    walks it one way and paste the other, so no kind is left out of either. */
+template <typename Record, typename PisteOuConst, typename Lien>
+void pourPartiesCible (GenreCible kind, int page, int s, Record& record, PisteOuConst& piste, Lien&& lien)
 {
-    const int piste = std::clamp (t, 0, kTracksPerMotif - 1);
-    auto& p = m.tracks[piste];
-
     switch (kind)
     {
         case GenreCible::NOTE:
             if (s >= 0 && s < kStepsPerPiste)
-                p.steps[s] = presse.pas;
+                lien (record.pas, piste.steps[s]);
             break;
         case GenreCible::PAGE:
             if (page >= 0 && page < kStepsPerPiste / 16)
                 for (int i = 0; i < 16; ++i)
-                    p.steps[page * 16 + i] = presse.page[i];
+                    lien (record.page[i], piste.steps[page * 16 + i]);
             break;
         case GenreCible::TRACK:
-            p = presse.piste;
+            lien (record.piste, piste);
             break;
         case GenreCible::PATTERN:
             break;
     }
+}
+
+/** Writes clipboard content (a record as pourPartiesCible reads it) into
+    track t: NOTE into step s, PAGE into page 0..3, TRACK over the whole
+    track; PATTERN is stored through the processor instead. */
+template <typename Presse>
+void colleCible (Motif& m, GenreCible kind, int t, int page, int s, const Presse& presse)
+{
+    auto& piste = m.tracks[std::clamp (t, 0, kTracksPerMotif - 1)];
+    pourPartiesCible (kind, page, s, presse, piste, [] (const auto& dansPresse, auto& dansPiste) { dansPiste = dansPresse; });
 }
 } // namespace edition
 } // namespace zanto::ui::plaque

@@ -4,6 +4,8 @@
 #include "engine/machines/MachineRegistry.h"
 
 #include <cmath>
+#include <memory>
+#include <type_traits>
 
 namespace zanto
 {
@@ -21,8 +23,7 @@ namespace zanto
 // the incoming pattern's content. So when a waiting switch copy disappeared
 // meanwhile, the edit is taken back while it is still pending, or replaced
 // when it already plays, and made again on the pattern that plays now.
-template <typename Change>
-void ZantoAudioProcessor::runPatternEdit (Change&& change)
+void ZantoAudioProcessor::commitPatternEdit (PatternChange change, void* context)
 {
     const auto switchMark = [this]
     {
@@ -33,7 +34,7 @@ void ZantoAudioProcessor::runPatternEdit (Change&& change)
     const auto before = switchMark();
     auto copy = makeMotif();
     sequencer.snapshot (*copy);
-    change (*copy);
+    change (context, *copy);
     Motif* const published = copy.get();
     sequencer.publish (std::move (copy), false, false);
 
@@ -49,7 +50,7 @@ void ZantoAudioProcessor::runPatternEdit (Change&& change)
         deleteMotifCopy (published);
         auto again = makeMotif();
         sequencer.snapshot (*again);
-        change (*again);
+        change (context, *again);
         sequencer.publish (std::move (again), false, false);
         return;
     }
@@ -58,13 +59,21 @@ void ZantoAudioProcessor::runPatternEdit (Change&& change)
     // pattern had no edits yet, so its bank entry is what it was.
     const int incoming = queuedPatternIndex >= 0 ? queuedPatternIndex : (temporaryActive ? temporaryTo : -1);
 
-    if (incoming >= 0 && sequencer.playingPattern.load() == published)
+    if (incoming >= 0 && incoming < kMotifBankSize && sequencer.playingPattern.load() == published)
     {
         auto again = makeMotif (patternBank[incoming]);
         clearTransientFields (*again);
-        change (*again);
+        change (context, *again);
         sequencer.publish (std::move (again), false, false);
     }
+}
+
+template <typename Change>
+void ZantoAudioProcessor::runPatternEdit (Change&& change)
+{
+    using Callable = std::remove_reference_t<Change>;
+    commitPatternEdit ([] (void* c, Motif& copy) { (*static_cast<Callable*> (c)) (copy); },
+                       const_cast<void*> (static_cast<const void*> (std::addressof (change))));
 }
 
 namespace

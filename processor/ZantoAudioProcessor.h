@@ -127,6 +127,17 @@ public:
     // place: each edit copies the newest pattern from the sequencer, changes
     // the copy and publishes it. The bank entry of the current pattern is not
     // touched; it is refreshed when the pattern is switched away.
+
+    /** What an edit does to its copy of the pattern. */
+    using PatternChange = void (*) (void* context, Motif& copy);
+
+    /** The commit every edit goes through, the panel's too: change (context,
+        copy) changes a fresh copy of the newest pattern, which is published.
+        When the audio thread takes a queued pattern switch meanwhile, change
+        is called a second time on the pattern that plays now, so an edit
+        never writes the outgoing pattern over the incoming one. */
+    void commitPatternEdit (PatternChange change, void* context);
+
     void editClearPatternLocks();
     void editSetTranspose (int track, bool perTrack, int value);
     void editSetTransposeKnob (int track, int knob, int value);

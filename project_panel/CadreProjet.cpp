@@ -34,20 +34,9 @@ void ProjetZanto::resized()
 
     // Tabs, clipped to what is left: at the smallest sizes the last ones get
     // no width at all, and a click there finds nothing.
-    int x = kMarge, reste = cw;
+    RangeeCellules rangeeOnglets { kMarge, kMarge, T, cw };
     for (int i = 0; i < 6; ++i)
-    {
-        const int w = juce::jmin (kLargeursOnglets[i], reste);
-        onglets[(size_t) i] = { x, kMarge, w, T };
-        x += w;
-        reste -= w;
-        if (i < 5)
-        {
-            const int ecart = juce::jmin (kEcartOnglets, reste);
-            x += ecart;
-            reste -= ecart;
-        }
-    }
+        onglets[(size_t) i] = rangeeOnglets.prend (kLargeursOnglets[i], i < 5 ? kEcartOnglets : 0);
 
     for (auto& b : boutons)
         if (b.page != page && b.page != -1)
@@ -83,21 +72,10 @@ void ProjetZanto::resized()
 void ProjetZanto::disposeRangeeBas (int largeurBouton)
 {
     const auto fermer = boutonParId ("close");
-    int x = kMarge;
-    int reste = juce::jmax (0, largeurContenu (getWidth()) - 90);
-
+    RangeeCellules rangee { kMarge, fermer.getY(), fermer.getHeight(), juce::jmax (0, largeurContenu (getWidth()) - 90) };
     for (auto& b : boutons)
-    {
-        if (b.page != page)
-            continue;
-        const int w = juce::jmin (largeurBouton, reste);
-        b.zone = { x, fermer.getY(), w, fermer.getHeight() };
-        x += w;
-        reste -= w;
-        const int ecart = juce::jmin (10, reste);
-        x += ecart;
-        reste -= ecart;
-    }
+        if (b.page == page)
+            b.zone = rangee.prend (largeurBouton, 10);
 
     if (page == 5)
         if (auto* b = bouton ("midiPickup"))

@@ -87,18 +87,10 @@ void ProjetZanto::disposePageProjet()
         boitePresets.setBounds (dansColonne ({ x1, Y1 + 30, A, Hc - 68 }, colonneChoix));
 
         const int tiers = juce::jmax (0, (A - 12) / 3);
-        int x = x1, r = A;
-        const auto prend = [&] (const char* id, int w, int ecart)
-        {
-            w = juce::jmin (w, r);
-            bouton (id)->zone = { x, yBas, w, hBas };
-            x += w; r -= w;
-            const int g = juce::jmin (ecart, r);
-            x += g; r -= g;
-        };
-        prend ("load", tiers, 6);
-        prend ("favori", tiers, 6);
-        prend ("new", r, 0);
+        RangeeCellules rangee { x1, yBas, hBas, A };
+        bouton ("load")->zone = rangee.prend (tiers, 6);
+        bouton ("favori")->zone = rangee.prend (tiers, 6);
+        bouton ("new")->zone = rangee.prend (rangee.reste);
     }
 
     // Column 2: banks, the shown bank's patterns, the tracks.
@@ -141,18 +133,10 @@ void ProjetZanto::disposePageProjet()
         boiteSons.setBounds (auDessusDe ({ x3, yT + 30, C, limite - (yT + 30) }, limite));
 
         const int tiers = juce::jmax (0, (C - 16) / 3);
-        int x = x3, r = C;
-        const auto prend = [&] (const char* id, int w, int ecart)
-        {
-            w = juce::jmin (w, r);
-            bouton (id)->zone = { x, yBas, w, hBas };
-            x += w; r -= w;
-            const int g = juce::jmin (ecart, r);
-            x += g; r -= g;
-        };
-        prend ("saveSound", tiers, 8);
-        prend ("playSon", tiers, 8);
-        prend ("loadSound", r, 0);
+        RangeeCellules rangee { x3, yBas, hBas, C };
+        bouton ("saveSound")->zone = rangee.prend (tiers, 8);
+        bouton ("playSon")->zone = rangee.prend (tiers, 8);
+        bouton ("loadSound")->zone = rangee.prend (rangee.reste);
     }
 }
 

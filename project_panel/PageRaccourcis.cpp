@@ -101,22 +101,12 @@ void ProjetZanto::disposePageRaccourcis()
     construitClavier (corps.withHeight (juce::jmax (0, corps.getHeight() - kLigneSousClavier)));
 
     // The bottom strip, left of CLOSE.
-    const auto fermer = boutonParId ("close");
-    int reste = juce::jmax (0, zoneContenu.getWidth() - 90);
-    int x = zoneContenu.getX();
+    RangeeCellules rangee { zoneContenu.getX(), boutonParId ("close").getY(), 30, juce::jmax (0, zoneContenu.getWidth() - 90) };
     if (auto* b = bouton ("defauts"))
-    {
-        const int w = juce::jmin (180, reste);
-        b->zone = { x, fermer.getY(), w, 30 };
-        x += w;
-        reste -= w;
-    }
-    const int ecart = juce::jmin (10, reste);
-    x += ecart;
-    reste -= ecart;
+        b->zone = rangee.prend (180, 10);
     if (auto* b = bouton ("dispo"))
     {
-        b->zone = { x, fermer.getY(), juce::jmin (150, reste), 30 };
+        b->zone = rangee.prend (150);
         b->libelle = azerty ? "AZERTY" : "QWERTY";
     }
 }

@@ -46,6 +46,30 @@ struct BoutonProjet
     int page = -1;                  // the page that shows it, -1 every page
 };
 
+/** A row of cells laid left to right from a start, on one line: each cell
+    and the gap after it take what they ask of the width still left, so at the
+    smallest sizes the last cells shrink to nothing (an empty zone is neither
+    drawn nor clickable). The frame lays its tabs and every page its bottom
+    buttons with it. */
+struct RangeeCellules
+{
+    int x = 0, y = 0, hauteur = 0;
+    int reste = 0;   // width still free, px
+
+    /** The next cell, at most `largeur` wide, then a gap of at most `ecart`. */
+    juce::Rectangle<int> prend (int largeur, int ecart = 0)
+    {
+        const int w = juce::jmin (largeur, reste);
+        const juce::Rectangle<int> cellule { x, y, w, hauteur };
+        x += w;
+        reste -= w;
+        const int g = juce::jmin (ecart, reste);
+        x += g;
+        reste -= g;
+        return cellule;
+    }
+};
+
 /** One command a key of the SHORTCUTS page can carry. */
 struct CommandeRaccourci
 {
