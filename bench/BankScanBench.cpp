@@ -32,9 +32,10 @@ void writeDrum (const juce::File& file, float frequency)
     writer->writeFromAudioSampleBuffer (b, 0, kSampleFrames);
 }
 
-void BM_ReloadBanks24x24 (benchmark::State& state)
+/** Fills the user sample folder of the current home with the 24 banks
+    ("Kit 01" .. "Kit 24", "Hit 1.wav" .. "Hit 24.wav") and returns it. */
+juce::File writeBanks()
 {
-    zanto::test::ScopedHome home;
     const auto folder = zanto::userSamplesFolder();
     for (int k = 0; k < kBanks; ++k)
     {
@@ -43,7 +44,13 @@ void BM_ReloadBanks24x24 (benchmark::State& state)
         for (int s = 0; s < kSamplesPerBank; ++s)
             writeDrum (bank.getChildFile ("Hit " + juce::String (s + 1) + ".wav"), 60.0f + 20.0f * (float) s);
     }
+    return folder;
+}
 
+void BM_ReloadBanks24x24 (benchmark::State& state)
+{
+    zanto::test::ScopedHome home;
+    const auto folder = writeBanks();
     auto processor = std::make_unique<zanto::ZantoAudioProcessor>();
     for (auto _ : state)
     {
@@ -59,15 +66,7 @@ BENCHMARK (BM_ReloadBanks24x24)->Unit (benchmark::kMillisecond)->Iterations (10)
 void BM_ReloadBanksOneFolderChanged (benchmark::State& state)
 {
     zanto::test::ScopedHome home;
-    const auto folder = zanto::userSamplesFolder();
-    for (int k = 0; k < kBanks; ++k)
-    {
-        const auto bank = folder.getChildFile ("Kit " + juce::String (k + 1).paddedLeft ('0', 2));
-        bank.createDirectory();
-        for (int s = 0; s < kSamplesPerBank; ++s)
-            writeDrum (bank.getChildFile ("Hit " + juce::String (s + 1) + ".wav"), 60.0f + 20.0f * (float) s);
-    }
-
+    const auto folder = writeBanks();
     auto processor = std::make_unique<zanto::ZantoAudioProcessor>();
     const auto changed = folder.getChildFile ("Kit 01").getChildFile ("Hit 1.wav");
     int round = 0;
@@ -84,14 +83,3 @@ void BM_ReloadBanksOneFolderChanged (benchmark::State& state)
 }
 BENCHMARK (BM_ReloadBanksOneFolderChanged)->Unit (benchmark::kMillisecond)->Iterations (10);
 } // namespace
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI gui;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -165,14 +165,3 @@ BENCHMARK (idleTick)->Unit (benchmark::kMicrosecond);
 BENCHMARK (oneKnobMoving)->Unit (benchmark::kMicrosecond);
 BENCHMARK (fullPaint)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (trackMenuWith500Presets)->Unit (benchmark::kMillisecond)->Iterations (20);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI gui;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

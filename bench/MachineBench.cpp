@@ -27,6 +27,7 @@
 #include "engine/machines/VoVo6.h"
 
 #include "BenchTiming.h"
+#include "HeldTracks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -360,50 +361,21 @@ void voChord (benchmark::State& state)
 void sixHeldTracks (benchmark::State& state, int machine, const std::array<float, 8>& knobs, int firstNote,
                     bool (*runsAsMeant) (const zanto::Machine&) = nullptr)
 {
-    constexpr int kTracks = zanto::TrackMixer::kNumTracks;
-    constexpr int kAtk = 8, kDec = 10, kRel = 11;
+    bench::HeldTracks tracks;
+    for (int t = 0; t < bench::HeldTracks::kTracks; ++t)
+        tracks.setTrack (t, machine, knobs, { { bench::kAtk, 10.0f }, { bench::kDec, 127.0f },   // the note holds
+                                              { bench::kRel, 60.0f } });
+    tracks.holdNotes (kSampleRate, kBlockSize, firstNote, 5);
 
-    std::array<zanto::TrackParamValues, kTracks> values;
-    zanto::TrackMixerValues mixerValues;
-    zanto::TrackMixer mixer;
-    mixer.bindValues (mixerValues);
-
-    for (int t = 0; t < kTracks; ++t)
-    {
-        auto& v = values[(size_t) t];
-        for (int k = 0; k < 8; ++k)
-            v.setSlot (k, knobs[(size_t) k]);
-        v.setSlot (kAtk, 10.0f);
-        v.setSlot (kDec, 127.0f); // the note holds
-        v.setSlot (kRel, 60.0f);
-
-        auto& chain = mixer.chains[(size_t) t];
-        chain.params = zanto::TrackChain::bindValues (v);
-        chain.setMachine (zanto::machineInfo (machine).create(), machine);
-    }
-
-    mixer.prepare (kSampleRate, kBlockSize);
-
-    for (int t = 0; t < kTracks; ++t)
-        mixer.chains[(size_t) t].noteOn (firstNote + 5 * t, 0.9f, true, true, true);
-
-    std::vector<float> left ((size_t) kBlockSize), right ((size_t) kBlockSize);
-    const auto renderBlock = [&]
-    {
-        std::fill (left.begin(), left.end(), 0.0f);
-        std::fill (right.begin(), right.end(), 0.0f);
-        mixer.renderMain (left.data(), right.data(), kBlockSize);
-
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
-    };
+    bench::StereoBlock bus (kBlockSize);
+    const auto renderBlock = [&] { bus ([&] (float* l, float* r, int n) { tracks.renderMain (l, r, n); }); };
 
     // One block passes the knobs on to the machines.
     renderBlock();
 
     if (runsAsMeant != nullptr)
     {
-        for (auto& chain : mixer.chains)
+        for (auto& chain : tracks.mixer.chains)
         {
             if (! runsAsMeant (*chain.machine))
             {

@@ -1,30 +1,24 @@
 #include "engine/SvfStage.h"
 #include "engine/TrackMixer.h"
-#include "engine/machines/MachineRegistry.h"
 
 #include "BenchTiming.h"
+#include "HeldTracks.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
-#include <array>
-#include <cstdint>
 #include <vector>
 
 namespace
 {
 namespace bench = zanto::bench;
+using namespace zanto::bench;   // the page slots
 
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 256;
-constexpr int kTracks = zanto::TrackMixer::kNumTracks;
-
-// Page slots of the voice (page * 8 + knob).
-constexpr int kAtk = 8, kDec = 10, kRel = 11;
-constexpr int kBase = 16, kWdth = 17, kHpq = 18, kLpq = 19, kFatk = 20, kFdec = 21, kBofs = 22;
-constexpr int kDtim = 27, kDsnd = 28, kDfb = 29;
 
 /** The registry entry and its SYNTH knobs: every oscillator sounding with a
     moderate spread, the machines' heaviest steady case. */
@@ -34,7 +28,7 @@ struct TrackSetUp
     std::array<float, 8> knobs;
 };
 
-constexpr TrackSetUp kTrackSetUps[kTracks] = {
+constexpr TrackSetUp kTrackSetUps[HeldTracks::kTracks] = {
     { 0, { 90, 40, 70, 0, 60, 50, 40, 64 } },      // SW-RAMP
     { 1, { 90, 40, 60, 50, 30, 20, 127, 64 } },    // SW-PWM
     { 2, { 53, 50, 13, 40, 90, 100, 100, 64 } },   // SW-CHOIR
@@ -49,53 +43,19 @@ constexpr TrackSetUp kTrackSetUps[kTracks] = {
     frame of the main bus, all six tracks included. */
 void sixSwTracks (benchmark::State& state)
 {
-    std::array<zanto::TrackParamValues, kTracks> values;
-    zanto::TrackMixerValues mixerValues;
-    zanto::TrackMixer mixer;
-    mixer.bindValues (mixerValues);
+    HeldTracks tracks;
+    for (int t = 0; t < HeldTracks::kTracks; ++t)
+        tracks.setTrack (t, kTrackSetUps[t].machine, kTrackSetUps[t].knobs,
+                         { { kAtk, 10.0f }, { kDec, 127.0f },   // the note holds
+                           { kRel, 60.0f }, { kBase, 40.0f }, { kWdth, 40.0f }, { kHpq, 30.0f }, { kLpq, 70.0f },
+                           { kFatk, 20.0f }, { kFdec, 90.0f }, { kBofs, 20.0f },
+                           { kDtim, 48.0f }, { kDsnd, 40.0f },  // ping-pong
+                           { kDfb, 60.0f } });
+    tracks.holdNotes (kSampleRate, kBlockSize, 45, 4);
 
-    for (int t = 0; t < kTracks; ++t)
-    {
-        auto& v = values[(size_t) t];
-        const auto& setUp = kTrackSetUps[t];
-
-        for (int k = 0; k < 8; ++k)
-            v.setSlot (k, setUp.knobs[(size_t) k]);
-
-        v.setSlot (kAtk, 10.0f);
-        v.setSlot (kDec, 127.0f); // the note holds
-        v.setSlot (kRel, 60.0f);
-        v.setSlot (kBase, 40.0f);
-        v.setSlot (kWdth, 40.0f);
-        v.setSlot (kHpq, 30.0f);
-        v.setSlot (kLpq, 70.0f);
-        v.setSlot (kFatk, 20.0f);
-        v.setSlot (kFdec, 90.0f);
-        v.setSlot (kBofs, 20.0f);
-        v.setSlot (kDtim, 48.0f);
-        v.setSlot (kDsnd, 40.0f); // ping-pong
-        v.setSlot (kDfb, 60.0f);
-
-        auto& chain = mixer.chains[(size_t) t];
-        chain.params = zanto::TrackChain::bindValues (v);
-        chain.setMachine (zanto::machineInfo (setUp.machine).create(), setUp.machine);
-    }
-
-    mixer.prepare (kSampleRate, kBlockSize);
-
-    for (int t = 0; t < kTracks; ++t)
-        mixer.chains[(size_t) t].noteOn (45 + 4 * t, 0.9f, true, true, true);
-
-    std::vector<float> left ((size_t) kBlockSize), right ((size_t) kBlockSize);
-    bench::timeBlocks (state, kBlockSize, [&]
-    {
-        std::fill (left.begin(), left.end(), 0.0f);
-        std::fill (right.begin(), right.end(), 0.0f);
-        mixer.renderMain (left.data(), right.data(), kBlockSize);
-
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
-    }, kSampleRate);
+    StereoBlock bus (kBlockSize);
+    bench::timeBlocks (state, kBlockSize, [&] { bus ([&] (float* l, float* r, int n) { tracks.renderMain (l, r, n); }); },
+                       kSampleRate);
 }
 
 /** A mono machine that only adds a precomputed 220 Hz tone: what is timed
@@ -139,35 +99,22 @@ void oneTrackChain (benchmark::State& state)
     zanto::TrackChain chain;
     chain.params = zanto::TrackChain::bindValues (values);
 
-    values.setSlot (kAtk, 0.0f);
-    values.setSlot (kDec, 127.0f); // the note holds
-    values.setSlot (kBase, 56.0f);
-    values.setSlot (kWdth, 40.0f);
-    values.setSlot (kHpq, 40.0f);
-    values.setSlot (kLpq, 70.0f);
-    values.setSlot (kFdec, 80.0f);
-    values.setSlot (kBofs, 20.0f);
-    values.setSlot (24, 75.0f);  // eqf, about 1 kHz
-    values.setSlot (25, 21.0f);  // eqg, +12 dB
-    values.setSlot (26, 15.0f);  // srr
-    values.setSlot (kDtim, 48.0f);
-    values.setSlot (kDsnd, 38.0f); // ping-pong, send 0.6
-    values.setSlot (kDfb, 58.0f);
+    setSlots (values, { { kAtk, 0.0f }, { kDec, 127.0f },   // the note holds
+                        { kBase, 56.0f }, { kWdth, 40.0f }, { kHpq, 40.0f }, { kLpq, 70.0f },
+                        { kFdec, 80.0f }, { kBofs, 20.0f },
+                        { 24, 75.0f },   // eqf, about 1 kHz
+                        { 25, 21.0f },   // eqg, +12 dB
+                        { 26, 15.0f },   // srr
+                        { kDtim, 48.0f }, { kDsnd, 38.0f },   // ping-pong, send 0.6
+                        { kDfb, 58.0f } });
 
     chain.setMachine (std::make_unique<ToneMachine>(), 0);
     chain.prepare (kSampleRate, kBlockSize);
     chain.noteOn (57, 0.9f, true, true, true);
 
-    std::vector<float> left ((size_t) kBlockSize), right ((size_t) kBlockSize);
-    bench::timeBlocks (state, kBlockSize, [&]
-    {
-        std::fill (left.begin(), left.end(), 0.0f);
-        std::fill (right.begin(), right.end(), 0.0f);
-        chain.render (left.data(), right.data(), kBlockSize);
-
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
-    }, kSampleRate);
+    StereoBlock bus (kBlockSize);
+    bench::timeBlocks (state, kBlockSize, [&] { bus ([&] (float* l, float* r, int n) { chain.render (l, r, n); }); },
+                       kSampleRate);
 }
 
 /** The engine's own filter stage on the input of Plain/svf2Pole. */
