@@ -1,15 +1,13 @@
 // The clipboard as a user meets it: copy, clear, paste and duplicate of a
 // step, a page, a track with its sound and a whole pattern, a second clear
 // that puts the first one back, and the targets the panel's controls name.
-#include "gui/EditorRig.h"
+#include "gui/EditorFixture.h"
 #include "gui/PatternPeek.h"
 
 #include "engine/ParamSlots.h"
 #include "engine/machines/MachineRegistry.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 using namespace zanto;
 using namespace zanto::test;
@@ -39,14 +37,25 @@ int machineDe (ZantoAudioProcessor& p, int piste)
     return (int) choix->convertFrom0to1 (choix->getValue());
 }
 
-bool memesOctets (const Motif& a, const Motif& b) { return std::memcmp (&a, &b, sizeof (Motif)) == 0; }
 } // namespace
 
-TEST (Clipboard, ANoteCopiedOntoAnotherStepIsAnExactCopyWithItsLocks)
+class Clipboard : public EditorFixture
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
+protected:
+    /** Track 0 of 32 steps, each garnished (notes 40..71), shown. */
+    void deuxPagesGarnies()
+    {
+        prepare (p, [] (Motif& m) {
+            m.tracks[0].length = 32;
+            for (int s = 0; s < 32; ++s)
+                m.tracks[0].steps[s] = pasGarni (40 + s);
+        });
+        e.rafraichitMotif();
+    }
+};
+
+TEST_F (Clipboard, ANoteCopiedOntoAnotherStepIsAnExactCopyWithItsLocks)
+{
     prepare (p, [] (Motif& m) { m.tracks[0].steps[4] = pasGarni (67); });
     const auto avant = courant (p);
 
@@ -65,11 +74,8 @@ TEST (Clipboard, ANoteCopiedOntoAnotherStepIsAnExactCopyWithItsLocks)
     EXPECT_EQ (e.texteStatut, "NO TARGET");
 }
 
-TEST (Clipboard, APageOfATrackOf48StepsCopiesWhatLiesBeyondItsLength)
+TEST_F (Clipboard, APageOfATrackOf48StepsCopiesWhatLiesBeyondItsLength)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     prepare (p, [] (Motif& m) {
         m.tracks[0].length = 48;
         for (int s = 0; s < kStepsPerPiste; ++s)
@@ -91,11 +97,8 @@ TEST (Clipboard, APageOfATrackOf48StepsCopiesWhatLiesBeyondItsLength)
     EXPECT_EQ (e.presse.page[0].note, 30 + 32);
 }
 
-TEST (Clipboard, ClearingANoteTakesOnlyItsLocks)
+TEST_F (Clipboard, ClearingANoteTakesOnlyItsLocks)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     prepare (p, [] (Motif& m) { m.tracks[0].steps[5] = pasGarni (70); });
 
     EXPECT_TRUE (e.efface (GenreCible::NOTE, 5));
@@ -109,17 +112,9 @@ TEST (Clipboard, ClearingANoteTakesOnlyItsLocks)
     EXPECT_FALSE (pas.hasTranspose);
 }
 
-TEST (Clipboard, ASecondClearOfTheSamePagePutsThePatternBackAsItWas)
+TEST_F (Clipboard, ASecondClearOfTheSamePagePutsThePatternBackAsItWas)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
-    prepare (p, [] (Motif& m) {
-        m.tracks[0].length = 32;
-        for (int s = 0; s < 32; ++s)
-            m.tracks[0].steps[s] = pasGarni (40 + s);
-    });
-    e.rafraichitMotif();
+    deuxPagesGarnies();
     const auto avant = courant (p);
 
     EXPECT_TRUE (e.efface (GenreCible::PAGE, 1));
@@ -139,17 +134,9 @@ TEST (Clipboard, ASecondClearOfTheSamePagePutsThePatternBackAsItWas)
     EXPECT_EQ (courant (p)->tracks[0].steps[20], Pas());
 }
 
-TEST (Clipboard, AClearAfterAPasteClearsAgainAndACopyForgetsTheClear)
+TEST_F (Clipboard, AClearAfterAPasteClearsAgainAndACopyForgetsTheClear)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
-    prepare (p, [] (Motif& m) {
-        m.tracks[0].length = 32;
-        for (int s = 0; s < 32; ++s)
-            m.tracks[0].steps[s] = pasGarni (40 + s);
-    });
-    e.rafraichitMotif();
+    deuxPagesGarnies();
 
     ASSERT_TRUE (e.copie (GenreCible::PAGE, 0));
     ASSERT_TRUE (e.efface (GenreCible::PAGE, 1));
@@ -166,11 +153,8 @@ TEST (Clipboard, AClearAfterAPasteClearsAgainAndACopyForgetsTheClear)
     EXPECT_EQ (e.texteStatut, "CLEAR PAGE");
 }
 
-TEST (Clipboard, ClearingATrackTwiceBringsBackItsStepsAndItsSound)
+TEST_F (Clipboard, ClearingATrackTwiceBringsBackItsStepsAndItsSound)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     p.uiTrack.store (1);
     prepare (p, [] (Motif& m) {
         m.tracks[1].length = 24;
@@ -198,11 +182,8 @@ TEST (Clipboard, ClearingATrackTwiceBringsBackItsStepsAndItsSound)
     EXPECT_FLOAT_EQ (parametre (p, knob)->getValue(), valeur);
 }
 
-TEST (Clipboard, APasteOfAnotherKindOrOfNothingChangesNothing)
+TEST_F (Clipboard, APasteOfAnotherKindOrOfNothingChangesNothing)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     prepare (p, [] (Motif& m) { m.tracks[0].steps[2] = pasGarni (61); });
     const auto avant = courant (p);
 
@@ -214,7 +195,7 @@ TEST (Clipboard, APasteOfAnotherKindOrOfNothingChangesNothing)
     EXPECT_TRUE (memesOctets (*courant (p), *avant));
 }
 
-TEST (Clipboard, ADuplicateNeedsANextTarget)
+TEST_F (Clipboard, ADuplicateNeedsANextTarget)
 {
     struct Cas { GenreCible genre; int index; int piste; const char* statut; };
     const Cas cas[] = {
@@ -224,9 +205,6 @@ TEST (Clipboard, ADuplicateNeedsANextTarget)
         { GenreCible::NOTE, 63, 0, "DUP ?" },
         { GenreCible::NOTE, -1, 0, "NO TARGET" },
     };
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     const auto avant = courant (p);
     for (const auto& c : cas)
     {
@@ -239,11 +217,8 @@ TEST (Clipboard, ADuplicateNeedsANextTarget)
     EXPECT_FALSE (e.presse.plein);
 }
 
-TEST (Clipboard, DuplicatingTrack2MakesTrack3ItsCopyWithItsSoundAndLeavesTheClipboardAlone)
+TEST_F (Clipboard, DuplicatingTrack2MakesTrack3ItsCopyWithItsSoundAndLeavesTheClipboardAlone)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     prepare (p, [] (Motif& m) {
         m.tracks[0].steps[9] = pasGarni (90);
         m.tracks[1].length = 12;
@@ -280,11 +255,8 @@ TEST (Clipboard, DuplicatingTrack2MakesTrack3ItsCopyWithItsSoundAndLeavesTheClip
     EXPECT_EQ (e.presse.pas, pasGarni (90));
 }
 
-TEST (Clipboard, PagesAndPatternsDuplicateOntoTheNextOne)
+TEST_F (Clipboard, PagesAndPatternsDuplicateOntoTheNextOne)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     prepare (p, [] (Motif& m) {
         m.tracks[0].length = 32;
         m.tracks[0].steps[3] = pasGarni (55);
@@ -306,11 +278,8 @@ TEST (Clipboard, PagesAndPatternsDuplicateOntoTheNextOne)
     EXPECT_EQ (copie->tracks[4].steps[0], pasGarni (44));
 }
 
-TEST (Clipboard, WholePatternsAreCopiedPastedClearedAndPutBackInTheBank)
+TEST_F (Clipboard, WholePatternsAreCopiedPastedClearedAndPutBackInTheBank)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     auto source = makeMotif();
     source->swing = 61;
     source->tracks[3].steps[10] = pasGarni (72);
@@ -333,7 +302,7 @@ TEST (Clipboard, WholePatternsAreCopiedPastedClearedAndPutBackInTheBank)
     EXPECT_TRUE (memesOctets (p.getPatternCopy (*lu, 6), *colle));
 }
 
-TEST (Clipboard, ControlsNameTheirTargets)
+TEST_F (Clipboard, ControlsNameTheirTargets)
 {
     struct Cas
     {
@@ -355,9 +324,6 @@ TEST (Clipboard, ControlsNameTheirTargets)
         { "data1", -1, false, false, GenreCible::NOTE, -1, false },
         { "", -1, false, false, GenreCible::NOTE, -1, false },
     };
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     e.motifAffiche->tracks[0].length = 32;
     e.pageVue = 1;
     for (const auto& c : cas)

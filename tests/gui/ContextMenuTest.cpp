@@ -1,7 +1,7 @@
 // The context menu of a panel control, walked as data: which sections a
 // control gets, what each item says, which are ticked and enabled, and the
 // ids the executor then receives.
-#include "gui/EditorRig.h"
+#include "gui/EditorFixture.h"
 #include "gui/MenuWalk.h"
 #include "gui/PatternPeek.h"
 
@@ -45,10 +45,12 @@ juce::PopupMenu menuDuPas (EditorRig& rig, const std::function<void (Pas&)>& reg
 }
 } // namespace
 
-TEST (ContextMenu, TrackKeyMakesItsTrackCurrentFirstAndOffersItsMachines)
+class ContextMenu : public EditorFixture
 {
-    EditorRig rig;
-    auto& p = rig.processor();
+};
+
+TEST_F (ContextMenu, TrackKeyMakesItsTrackCurrentFirstAndOffersItsMachines)
+{
     p.uiTrack.store (0);
     const auto menu = rig.editor->construitMenuContexte (trouveControle ("track3"));
     EXPECT_EQ (p.uiTrack.load(), 2);
@@ -89,10 +91,8 @@ TEST (ContextMenu, TrackKeyMakesItsTrackCurrentFirstAndOffersItsMachines)
     EXPECT_EQ (rig.editor->controleMenu, trouveControle ("track3"));
 }
 
-TEST (ContextMenu, PagesOfTheStepKeyMenu)
+TEST_F (ContextMenu, PagesOfTheStepKeyMenu)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
     {
         const auto menu = rig.editor->construitMenuContexte (trouveControle ("step2"));
         juce::String titre;
@@ -121,9 +121,8 @@ TEST (ContextMenu, PagesOfTheStepKeyMenu)
     EXPECT_EQ (item (led, 4 * 1 + 1).texte, "Copy");
 }
 
-TEST (ContextMenu, StepDetailsShowTheStepsValues)
+TEST_F (ContextMenu, StepDetailsShowTheStepsValues)
 {
-    EditorRig rig;
     {
         const auto menu = menuDuPas (rig, [] (Pas& s) { s.micro = 5; s.ratchet = 6; s.condition = 20; s.probability = 66; s.accent = true; });
         juce::String titre;
@@ -177,10 +176,8 @@ TEST (ContextMenu, StepDetailsShowTheStepsValues)
     EXPECT_EQ (item (menu, 104).texte, "Clear locks PARAMS");
 }
 
-TEST (ContextMenu, ClipboardItemsCarryTheirKeysAndFollowTheClipboard)
+TEST_F (ContextMenu, ClipboardItemsCarryTheirKeysAndFollowTheClipboard)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
 
     // NOTE: copy, paste (empty clipboard), duplicate, clear locks, with their key glyphs.
     {
@@ -215,9 +212,8 @@ TEST (ContextMenu, ClipboardItemsCarryTheirKeysAndFollowTheClipboard)
     EXPECT_EQ (sous (motif, "Page "), nullptr);   // no page section while a bank is held
 }
 
-TEST (ContextMenu, PatternSubMenuOfATrack)
+TEST_F (ContextMenu, PatternSubMenuOfATrack)
 {
-    EditorRig rig;
     prepare (rig.processor(), [] (Motif& m) {
         m.tracks[1].length = 5;
         m.tracks[1].steps[0].trig = true;
@@ -257,10 +253,8 @@ TEST (ContextMenu, PatternSubMenuOfATrack)
     EXPECT_EQ (std::find (tous.begin(), tous.end(), 1017), tous.end());
 }
 
-TEST (ContextMenu, EffectInputAndOutputRouting)
+TEST_F (ContextMenu, EffectInputAndOutputRouting)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
     const int fx = machineDeFamille (kFamilyFx);
     ASSERT_GE (fx, 0);
     metMachine (p, 0, fx);
@@ -314,11 +308,8 @@ TEST (ContextMenu, EffectInputAndOutputRouting)
     EXPECT_EQ (item (menu, 501).texte, "Separate out (Track 4)");
 }
 
-TEST (ContextMenu, SoundsFromFilesPresetsAndFactoryLoadWhatTheySay)
+TEST_F (ContextMenu, SoundsFromFilesPresetsAndFactoryLoadWhatTheySay)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
 
     // Without sound files or presets only the factory has sounds.
     {

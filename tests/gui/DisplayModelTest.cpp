@@ -1,6 +1,6 @@
 // The display model: what is built from the editor and processor, and which
 // area a difference between two models repaints.
-#include "gui/EditorRig.h"
+#include "gui/EditorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +30,12 @@ struct DiffCase
 };
 } // namespace
 
-TEST (DisplayModel, RepaintAreaIsTheUnionOfWhatChanged)
+class DisplayModel : public EditorFixture
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
+};
+
+TEST_F (DisplayModel, RepaintAreaIsTheUnionOfWhatChanged)
+{
     e.timerCallback();
 
     const DiffCase cases[] = {
@@ -90,10 +92,8 @@ TEST (DisplayModel, RepaintAreaIsTheUnionOfWhatChanged)
     EXPECT_EQ (e.repeintDifferences (a, b), rowArea (e, "step5"));
 }
 
-TEST (DisplayModel, ANaNValueIsShownAsNothingAndRepaintsOnce)
+TEST_F (DisplayModel, ANaNValueIsShownAsNothingAndRepaintsOnce)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
     auto* master = rig.processor().parameters.getParameter ("kit_lev");
     const int row = indexOf (trouveControle ("master"));
     e.timerCallback();
@@ -115,10 +115,8 @@ TEST (DisplayModel, ANaNValueIsShownAsNothingAndRepaintsOnce)
         EXPECT_FALSE (std::isnan (e.modele.valeursPotards[i])) << i;
 }
 
-TEST (DisplayModel, CopiesAreDeepAndRebuildsAreStable)
+TEST_F (DisplayModel, CopiesAreDeepAndRebuildsAreStable)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
     e.afficheStatut ("NO UNDO");
     e.timerCallback();
     ASSERT_FALSE (e.modele.ecran.traces.empty());
@@ -143,11 +141,8 @@ TEST (DisplayModel, CopiesAreDeepAndRebuildsAreStable)
     EXPECT_EQ (e.repeintDifferences (e.modelePrecedent, e.modele), rowArea (e, "display"));
 }
 
-TEST (DisplayModel, BuildFollowsTheEditorsState)
+TEST_F (DisplayModel, BuildFollowsTheEditorsState)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
-    auto& p = rig.processor();
     bool shift = false;
     e.modificateursTempsReel = [&shift] { return shift ? juce::ModifierKeys::shiftModifier : 0; };
 

@@ -1,6 +1,6 @@
 // The 30 Hz refresh tick, called directly: its countdowns, what it hands the
 // processor and takes from it, and the sound browser's test note.
-#include "gui/EditorRig.h"
+#include "gui/EditorFixture.h"
 
 #include "engine/machines/MachineRegistry.h"
 
@@ -19,10 +19,12 @@ void ticks (PlaqueEditor& e, int n)
 }
 } // namespace
 
-TEST (DisplayRefresh, CountdownsRunInTicks)
+class DisplayRefresh : public EditorFixture
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
+};
+
+TEST_F (DisplayRefresh, CountdownsRunInTicks)
+{
 
     // The status line: 45 ticks.
     e.afficheStatut ("SAVED");
@@ -62,10 +64,8 @@ TEST (DisplayRefresh, CountdownsRunInTicks)
     EXPECT_EQ (e.decompteAppuye, 1000000);
 }
 
-TEST (DisplayRefresh, TriggerFlashesFollowTheChainsCounters)
+TEST_F (DisplayRefresh, TriggerFlashesFollowTheChainsCounters)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
     auto& chains = rig.processor().mixer.chains;
 
     // Whatever the counters say on the first tick is where they start.
@@ -92,11 +92,8 @@ TEST (DisplayRefresh, TriggerFlashesFollowTheChainsCounters)
     EXPECT_EQ (e.flashPistes[2], 3);
 }
 
-TEST (DisplayRefresh, HandsOverTransposeFunctionAndTheLearnedFunctionStamp)
+TEST_F (DisplayRefresh, HandsOverTransposeFunctionAndTheLearnedFunctionStamp)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
-    auto& p = rig.processor();
 
     // The TRANSP latch: the flag is mirrored, the pending note is taken once.
     p.transpPageOn.store (1);
@@ -145,11 +142,8 @@ TEST (DisplayRefresh, HandsOverTransposeFunctionAndTheLearnedFunctionStamp)
     EXPECT_TRUE (p.midiLearn.pickupHintText.isEmpty());
 }
 
-TEST (DisplayRefresh, BrowserTestNoteEndsOnTheTrackItBeganOn)
+TEST_F (DisplayRefresh, BrowserTestNoteEndsOnTheTrackItBeganOn)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
-    auto& p = rig.processor();
     auto& keys = p.keyboardState;
     p.machineChoice[3].store (findMachine ("dp_bbox"));
     e.navigateurSons = true;

@@ -2,6 +2,7 @@
 // the heap, edits that build on each other before the audio thread runs,
 // and edits that cross a pattern switch.
 #include "gui/EditorRig.h"
+#include "gui/PatternPeek.h"
 #include "processor/PatternRig.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 using namespace zanto;
 using namespace zanto::test;
 using namespace zanto::ui::plaque;
-
-namespace
-{
-std::unique_ptr<Motif> newest (ZantoAudioProcessor& p)
-{
-    auto m = makeMotif();
-    p.sequencer.snapshot (*m);
-    return m;
-}
-} // namespace
 
 TEST (EditTransactions, TwoCommitsBeforeABlockBuildOnEachOtherAndFreeTheFirstCopy)
 {
@@ -57,7 +48,7 @@ TEST (EditTransactions, TwoCommitsBeforeABlockBuildOnEachOtherAndFreeTheFirstCop
     ASSERT_NE (second, nullptr);
     EXPECT_NE (first, second);
 
-    auto waiting = newest (p);
+    auto waiting = courant (p);
     EXPECT_TRUE (waiting->tracks[0].steps[2].trig);
     EXPECT_EQ (waiting->tracks[0].steps[5].note, 70);
 
@@ -65,7 +56,7 @@ TEST (EditTransactions, TwoCommitsBeforeABlockBuildOnEachOtherAndFreeTheFirstCop
     r.rig.processBlock();
     EXPECT_EQ (p.sequencer.pendingPattern.load(), nullptr);
     EXPECT_EQ (p.sequencer.playingPattern.load(), second);
-    auto played = newest (p);
+    auto played = courant (p);
     EXPECT_TRUE (played->tracks[0].steps[2].trig && played->tracks[0].steps[5].trig);
 
     // An edit of the chosen steps with none open still publishes, unchanged.
@@ -73,7 +64,7 @@ TEST (EditTransactions, TwoCommitsBeforeABlockBuildOnEachOtherAndFreeTheFirstCop
     const auto choix = r.editor->pasChoisis();
     appliqueEdition (p, [choix] (Motif& m) { edition::metNoteChoisis (m, choix, 0, 10); });
     EXPECT_NE (p.sequencer.pendingPattern.load(), nullptr);
-    EXPECT_TRUE (*newest (p) == *played);
+    EXPECT_TRUE (*courant (p) == *played);
 }
 
 TEST (EditTransactions, AnEditCrossingAQueuedSwitchLandsOnThePatternThatPlays)
@@ -107,7 +98,7 @@ TEST (EditTransactions, AnEditCrossingAQueuedSwitchLandsOnThePatternThatPlays)
         p.timerCallback();
     }
     ASSERT_EQ (p.currentPattern.load(), 1);
-    auto now = newest (p);
+    auto now = courant (p);
     EXPECT_EQ (now->tracks[0].steps[7].note, 99);
     EXPECT_EQ (now->tracks[0].steps[0].note, 72) << "the incoming pattern keeps its own notes";
     auto zero = makeMotif();

@@ -1,6 +1,6 @@
 // Painting the editor: the cached background per physical scale and theme,
 // and what the model puts on the plate (sampled colours, never text).
-#include "gui/EditorRig.h"
+#include "gui/EditorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +24,12 @@ juce::Point<float> centreOf (const char* name)
 }
 } // namespace
 
-TEST (EditorPaint, BackgroundIsCachedPerPhysicalScaleAndTheme)
+class EditorPaint : public EditorFixture
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
+};
+
+TEST_F (EditorPaint, BackgroundIsCachedPerPhysicalScaleAndTheme)
+{
 
     e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
     ASSERT_TRUE (e.fond.isValid());
@@ -55,10 +57,8 @@ TEST (EditorPaint, BackgroundIsCachedPerPhysicalScaleAndTheme)
     EXPECT_EQ (e.fond.getHeight(), 837);
 }
 
-TEST (EditorPaint, StepBracketsTakeTheThemesColour)
+TEST_F (EditorPaint, StepBracketsTakeTheThemesColour)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
     const auto& step1 = *trouveControle ("step1");
     const juce::Point<float> onBracket ((float) step1.x + 30.0f, (float) (step1.y + step1.h + 33));
 
@@ -66,19 +66,17 @@ TEST (EditorPaint, StepBracketsTakeTheThemesColour)
     {
         e.appliqueTheme (dark);
         const auto shot = e.createComponentSnapshot (e.getLocalBounds(), true, 2.0f);
-        const auto p = pixelOf (e, onBracket, 2.0f);
+        const auto at = pixelOf (e, onBracket, 2.0f);
         const auto expected = dark ? juce::Colour (238, 210, 140) : juce::Colour (206, 48, 38);
-        const auto got = shot.getPixelAt (p.x, p.y);
+        const auto got = shot.getPixelAt (at.x, at.y);
         EXPECT_NEAR (got.getRed(), expected.getRed(), 3) << dark;
         EXPECT_NEAR (got.getGreen(), expected.getGreen(), 3) << dark;
         EXPECT_NEAR (got.getBlue(), expected.getBlue(), 3) << dark;
     }
 }
 
-TEST (EditorPaint, LedsFramesAndTheLcdComeFromTheModel)
+TEST_F (EditorPaint, LedsFramesAndTheLcdComeFromTheModel)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
     e.timerCallback();
     e.createComponentSnapshot (e.getLocalBounds());   // the first paint builds the model
 

@@ -3,7 +3,7 @@
 // codes (letters by their typed character, the special keys by the
 // KeyPress constants, Ctrl+letter by the letter with a control character
 // typed). The key-down query and the real-time modifiers are injected.
-#include "gui/EditorRig.h"
+#include "gui/EditorFixture.h"
 #include "gui/MouseDriver.h"
 #include "gui/PatternPeek.h"
 
@@ -81,7 +81,11 @@ struct Notes : juce::MidiKeyboardState::Listener
 using Note = std::tuple<bool, int, int>;
 } // namespace
 
-TEST (Keyboard, ThePianoRowPlaysOneNoteForEachPhysicalKeyOnEitherLayout)
+class Keyboard : public EditorFixture
+{
+};
+
+TEST_F (Keyboard, ThePianoRowPlaysOneNoteForEachPhysicalKeyOnEitherLayout)
 {
     struct Cas { int octave; const char* touches; std::vector<int> notes; };
     const Cas cas[] = {
@@ -91,8 +95,6 @@ TEST (Keyboard, ThePianoRowPlaysOneNoteForEachPhysicalKeyOnEitherLayout)
         { 4, "agk", { 108, 115, 120 } },
         { -4, "ak", { 12, 24 } },
     };
-    EditorRig rig;
-    auto& e = *rig.editor;
     for (const auto& c : cas)
     {
         e.octaveClavier = c.octave;
@@ -121,11 +123,8 @@ TEST (Keyboard, ThePianoRowPlaysOneNoteForEachPhysicalKeyOnEitherLayout)
     EXPECT_EQ (e.texteStatut, "OCTAVE -4");
 }
 
-TEST (Keyboard, APianoNoteEndsOnTheTrackThatStartedIt)
+TEST_F (Keyboard, APianoNoteEndsOnTheTrackThatStartedIt)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     Notes notes (p.keyboardState);
     Clavier clavier (e);
 
@@ -150,11 +149,8 @@ TEST (Keyboard, APianoNoteEndsOnTheTrackThatStartedIt)
     EXPECT_TRUE (notes.vus.empty());
 }
 
-TEST (Keyboard, OnTheTranspPageAPianoKeyTransposesAndSoundsNothing)
+TEST_F (Keyboard, OnTheTranspPageAPianoKeyTransposesAndSoundsNothing)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     Notes notes (p.keyboardState);
     Clavier clavier (e);
     p.transpPageOn.store (1);
@@ -176,11 +172,8 @@ TEST (Keyboard, OnTheTranspPageAPianoKeyTransposesAndSoundsNothing)
     EXPECT_TRUE (notes.vus.empty());
 }
 
-TEST (Keyboard, WithAStepOpenThePianoWritesTheChosenSteps)
+TEST_F (Keyboard, WithAStepOpenThePianoWritesTheChosenSteps)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     Notes notes (p.keyboardState);
     Clavier clavier (e);
     e.ouvrePas (5);
@@ -197,11 +190,8 @@ TEST (Keyboard, WithAStepOpenThePianoWritesTheChosenSteps)
     EXPECT_EQ (notes.vus, (std::vector<Note> { { true, 1, 67 } }));
 }
 
-TEST (Keyboard, NoPianoNoteOutlivesTheFocusOrTheEditor)
+TEST_F (Keyboard, NoPianoNoteOutlivesTheFocusOrTheEditor)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     Notes notes (p.keyboardState);
     {
         Clavier clavier (e);
@@ -225,41 +215,38 @@ TEST (Keyboard, NoPianoNoteOutlivesTheFocusOrTheEditor)
     EXPECT_EQ (notes.vus, (std::vector<Note> { { true, 2, 64 }, { false, 2, 64 } }));
 }
 
-TEST (Keyboard, SpacePlaysAndStopsOnceAKeyAndIsLeftToAHostsTransport)
+TEST_F (Keyboard, SpacePlaysAndStopsOnceAKeyAndIsLeftToAHostsTransport)
 {
     {
-        EditorRig rig (juce::AudioProcessor::wrapperType_Undefined);
-        auto& p = rig.processor();
-        auto& e = *rig.editor;
-        Clavier clavier (e);
+        EditorRig seul (juce::AudioProcessor::wrapperType_Undefined);   // the standalone
+        auto& ps = seul.processor();
+        auto& es = *seul.editor;
+        Clavier clavier (es);
 
         EXPECT_TRUE (clavier.appuie (KeyPress::spaceKey));
-        EXPECT_EQ (e.texteStatut, "PLAY");
+        EXPECT_EQ (es.texteStatut, "PLAY");
         for (int i = 0; i < 4; ++i)
             EXPECT_TRUE (clavier.repete (KeyPress::spaceKey));
-        rig.rig.processBlock();
-        EXPECT_TRUE (p.sequencer.playing.load());
+        seul.rig.processBlock();
+        EXPECT_TRUE (ps.sequencer.playing.load());
 
         clavier.relache (KeyPress::spaceKey);
         EXPECT_TRUE (clavier.appuie (KeyPress::spaceKey));
-        EXPECT_EQ (e.texteStatut, "STOP");
+        EXPECT_EQ (es.texteStatut, "STOP");
+        seul.rig.processBlock();
+        EXPECT_FALSE (ps.sequencer.playing.load());
+    }
+    {
+        // The fixture's editor is a plug-in's in a host.
+        Clavier clavier (e);
+        EXPECT_FALSE (clavier.appuie (KeyPress::spaceKey));
         rig.rig.processBlock();
         EXPECT_FALSE (p.sequencer.playing.load());
     }
-    {
-        EditorRig rig;   // a plug-in in a host
-        Clavier clavier (*rig.editor);
-        EXPECT_FALSE (clavier.appuie (KeyPress::spaceKey));
-        rig.rig.processBlock();
-        EXPECT_FALSE (rig.processor().sequencer.playing.load());
-    }
 }
 
-TEST (Keyboard, AHeldShortcutPressesItsControlOnceAndReleasesItWhenTheKeyComesUp)
+TEST_F (Keyboard, AHeldShortcutPressesItsControlOnceAndReleasesItWhenTheKeyComesUp)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     Clavier clavier (e);
     ASSERT_TRUE (p.setShortcut ("mute1", 'm'));
     ASSERT_TRUE (p.setShortcut ("fill", 'p'));
@@ -284,11 +271,8 @@ TEST (Keyboard, AHeldShortcutPressesItsControlOnceAndReleasesItWhenTheKeyComesUp
     EXPECT_FALSE (p.sequencer.fillActive.load());
 }
 
-TEST (Keyboard, TheNextKeyBecomesTheShortcutOfTheControlWaitingForOne)
+TEST_F (Keyboard, TheNextKeyBecomesTheShortcutOfTheControlWaitingForOne)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     Clavier clavier (e);
 
     e.controleAApprendre = "mute3";
@@ -308,10 +292,8 @@ TEST (Keyboard, TheNextKeyBecomesTheShortcutOfTheControlWaitingForOne)
     EXPECT_TRUE (p.getShortcutControl ('b').isEmpty());
 }
 
-TEST (Keyboard, AShortcutCodeThatNamesNoKeyHereBindsNothingAndStaysInTheFile)
+TEST_F (Keyboard, AShortcutCodeThatNamesNoKeyHereBindsNothingAndStaysInTheFile)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
     // Written on another platform: Windows' Delete (its virtual key plus 0x10000).
     shortcutsFile().getParentDirectory().createDirectory();
     ASSERT_TRUE (shortcutsFile().replaceWithText ("<SHORTCUTS><KEY controle=\"mute2\" code=\"65582\"/></SHORTCUTS>"));
@@ -330,11 +312,8 @@ TEST (Keyboard, AShortcutCodeThatNamesNoKeyHereBindsNothingAndStaysInTheFile)
     EXPECT_EQ (p.getShortcutControl (65582), "mute2");
 }
 
-TEST (Keyboard, CopyPasteAndClearKeysActOnTheControlUnderThePointer)
+TEST_F (Keyboard, CopyPasteAndClearKeysActOnTheControlUnderThePointer)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     Clavier clavier (e);
     Souris souris (e);
     juce::Point<float> pointeur;
@@ -388,11 +367,8 @@ TEST (Keyboard, CopyPasteAndClearKeysActOnTheControlUnderThePointer)
     EXPECT_EQ (e.texteStatut, "NO TARGET");
 }
 
-TEST (Keyboard, ShiftWithUpOrDownTransposesTheTrackWhileRecordingIsArmed)
+TEST_F (Keyboard, ShiftWithUpOrDownTransposesTheTrackWhileRecordingIsArmed)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     Clavier clavier (e);
     p.sequencer.recordFlag.store (true);
 
@@ -417,7 +393,7 @@ TEST (Keyboard, ShiftWithUpOrDownTransposesTheTrackWhileRecordingIsArmed)
     EXPECT_EQ (courant (p)->tracks[0].steps[0].note, 72);
 }
 
-TEST (Keyboard, CommandKeys)
+TEST_F (Keyboard, CommandKeys)
 {
     struct Cas
     {
@@ -437,9 +413,6 @@ TEST (Keyboard, CommandKeys)
         { "Shift+Delete clears the pointed knob's lock", KeyPress::deleteKey, ModifierKeys::shiftModifier, 0, "NO STEP" },
         { "Backspace is EXIT", KeyPress::backspaceKey, {}, 8, "STEPS T1" },
     };
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     Clavier clavier (e);
     Souris souris (e);
     e.positionSouris = [&souris] { return souris.centre ("data8"); };

@@ -1,6 +1,6 @@
 // Where a click on the LCD lands: an LCD pixel, a knob cell of the main
 // page, a field of the SONG EXTRA page.
-#include "gui/EditorRig.h"
+#include "gui/EditorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,12 @@ constexpr float kX = 224.0f, kY = 148.0f, kCelluleX = 426.0f / 128.0f, kCelluleY
 juce::Point<float> versPlaque (float lcdX, float lcdY) { return { kX + lcdX * kCelluleX, kY + lcdY * kCelluleY }; }
 } // namespace
 
-TEST (LcdHitTests, PanelPointsBecomeLcdPixels)
+class LcdHitTests : public EditorFixture
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
+};
+
+TEST_F (LcdHitTests, PanelPointsBecomeLcdPixels)
+{
     juce::Point<float> lcd;
 
     ASSERT_TRUE (e.pixelEcranSous ({ kX, kY }, lcd));   // the top-left edge is inside
@@ -33,10 +35,8 @@ TEST (LcdHitTests, PanelPointsBecomeLcdPixels)
     EXPECT_FALSE (e.pixelEcranSous ({ 300.0f, kY + 206.0f }, lcd));
 }
 
-TEST (LcdHitTests, KnobCellsOfTheMainPage)
+TEST_F (LcdHitTests, KnobCellsOfTheMainPage)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
     struct Cas
     {
         float x, y;
@@ -72,10 +72,8 @@ TEST (LcdHitTests, KnobCellsOfTheMainPage)
     EXPECT_NE (e.potardEcranSous (milieu), nullptr);
 }
 
-TEST (LcdHitTests, SongListCells)
+TEST_F (LcdHitTests, SongListCells)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
     rig.processor().song.songLength = 10;
     e.premiereLigneVue = 4;
     struct Cas
@@ -103,10 +101,8 @@ TEST (LcdHitTests, SongListCells)
     EXPECT_EQ (colonne, -1);
 }
 
-TEST (LcdHitTests, SongExtraFields)
+TEST_F (LcdHitTests, SongExtraFields)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
     struct Cas
     {
         float x, y;

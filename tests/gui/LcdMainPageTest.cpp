@@ -1,6 +1,6 @@
 // The LCD's main page: tempo, transport, pattern box, machine line, level
 // meter and knob cells, read from the recorded ops and the pixels.
-#include "gui/EditorRig.h"
+#include "gui/EditorFixture.h"
 #include "gui/LcdProbe.h"
 
 #include "editor/InterfaceTypeface.h"
@@ -35,7 +35,11 @@ int compte (const std::vector<TraceLcd>& ops, uint8_t genre)
 }
 } // namespace
 
-TEST (LcdMainPage, TempoReadout)
+class LcdMainPage : public EditorFixture
+{
+};
+
+TEST_F (LcdMainPage, TempoReadout)
 {
     struct Cas
     {
@@ -48,8 +52,6 @@ TEST (LcdMainPage, TempoReadout)
         { 5000.0f, "999", ".9", 22.0f }, { 98.5f, "98", ".5", 16.0f }, { 7.25f, "7", ".3", 10.0f },
         { -40.0f, "120", ".0", 22.0f },   // no reading: the sequencer's tempo
     };
-    EditorRig rig;
-    auto& e = *rig.editor;
     for (const auto& c : cas)
     {
         rig.processor().hostTempo.store (c.tempo);
@@ -69,11 +71,8 @@ TEST (LcdMainPage, TempoReadout)
     EXPECT_EQ (texteEn (construitEcran (e), 5, 4).texte, "133");
 }
 
-TEST (LcdMainPage, TransportAndPatternBox)
+TEST_F (LcdMainPage, TransportAndPatternBox)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
-    auto& p = rig.processor();
 
     // Stopped: a dim square; running: a five-row play triangle in ink.
     auto ecran = construitEcran (e);
@@ -116,11 +115,8 @@ TEST (LcdMainPage, TransportAndPatternBox)
     EXPECT_EQ (ecran.teinteEn (12, 34), 0);
 }
 
-TEST (LcdMainPage, MachineLine)
+TEST_F (LcdMainPage, MachineLine)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
-    auto& p = rig.processor();
     const int verb = findMachine ("fx_rev");
     const juce::String chevron = juce::String::fromUTF8 (" \xe2\x80\xba ");
 
@@ -163,10 +159,8 @@ TEST (LcdMainPage, MachineLine)
     EXPECT_TRUE (ui::aTousLesGlyphes (juce::Font (e.policeLcd->police), chevron.trim()));
 }
 
-TEST (LcdMainPage, LevelMeter)
+TEST_F (LcdMainPage, LevelMeter)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
     for (const auto& [niveau, barre] : { std::pair<float, int> { 127.0f, 19 }, { 63.5f, 10 }, { 0.0f, 0 } })
     {
         rig.rig.setParameter (paramIdLev (0), niveau);
@@ -184,11 +178,8 @@ TEST (LcdMainPage, LevelMeter)
     EXPECT_EQ (ecran.teinteEn (45, 1), 0);
 }
 
-TEST (LcdMainPage, KnobCells)
+TEST_F (LcdMainPage, KnobCells)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
-    auto& p = rig.processor();
     ASSERT_FALSE (p.isKnobUnused (0));
 
     // A plain knob: label, dial (recorded two rows above its pixel circle) and value.
@@ -243,11 +234,8 @@ TEST (LcdMainPage, KnobCells)
     EXPECT_EQ (construitEcran (e).teinteEn (85, 11), 1);
 }
 
-TEST (LcdMainPage, KnobGraphicsByFormat)
+TEST_F (LcdMainPage, KnobGraphicsByFormat)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
-    auto& p = rig.processor();
 
     // A ratio knob reads as three bar rows of plain pixels (dots, no ops).
     p.mixer.chains[0].machineIndex.store (findMachine ("fm_stat"));
@@ -272,11 +260,8 @@ TEST (LcdMainPage, KnobGraphicsByFormat)
     EXPECT_EQ (compte (cellule, TraceLcd::LigneV), 5);
 }
 
-TEST (LcdMainPage, ArpAndTranspPages)
+TEST_F (LcdMainPage, ArpAndTranspPages)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
-    auto& p = rig.processor();
 
     // ARP page: the eighth knob is the switch, framed when off and filled when on.
     p.arpPageOn.store (1);
@@ -310,11 +295,8 @@ TEST (LcdMainPage, ArpAndTranspPages)
     EXPECT_EQ (texteEn (ecran, 57, 25).teinte, 0);
 }
 
-TEST (LcdMainPage, LockValues)
+TEST_F (LcdMainPage, LockValues)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
-    auto& p = rig.processor();
     rig.rig.setParameter (paramId (0, 2, 0), 100.0f);   // FLTR page knob 1 of track 1 now at 100
     const float base = 100.0f / 127.0f;
 

@@ -1,5 +1,5 @@
 // Which page the LCD shows when several modes are on at once.
-#include "gui/EditorRig.h"
+#include "gui/EditorFixture.h"
 #include "gui/LcdProbe.h"
 
 #include "engine/machines/MachineRegistry.h"
@@ -24,10 +24,12 @@ juce::String pageDe (const EcranLcd& ecran)
 }
 } // namespace
 
-TEST (LcdPageChoice, EachModeHidesThoseBelowIt)
+class LcdPageChoice : public EditorFixture
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
+};
+
+TEST_F (LcdPageChoice, EachModeHidesThoseBelowIt)
+{
     rig.processor().machineChoice[0].store (findMachine ("dp_bbox"));
 
     bool PlaqueEditor::*const modes[] = { &PlaqueEditor::vueSong, &PlaqueEditor::modeSample, &PlaqueEditor::navigateurSons,
@@ -56,11 +58,8 @@ TEST (LcdPageChoice, EachModeHidesThoseBelowIt)
     EXPECT_FALSE (e.modeSample);
 }
 
-TEST (LcdPageChoice, GlobalScaleAndTempoPages)
+TEST_F (LcdPageChoice, GlobalScaleAndTempoPages)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
-    auto& p = rig.processor();
     p.uiTrack.store (2);
 
     // GLOBAL: the chosen item filled, the others framed.

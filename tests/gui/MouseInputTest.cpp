@@ -2,6 +2,7 @@
 // and releases at the controls' rectangles with the modifiers held.
 #include "gui/EditorRig.h"
 #include "gui/MouseDriver.h"
+#include "gui/PatternPeek.h"
 
 #include "editor/LcdTexts.h"
 #include "engine/ParamSlots.h"
@@ -26,13 +27,6 @@ juce::RangedAudioParameter& parametre (ZantoAudioProcessor& p, const juce::Strin
     auto* r = p.parameters.getParameter (id);
     EXPECT_NE (r, nullptr) << id;
     return *r;
-}
-
-std::unique_ptr<Motif> dernier (ZantoAudioProcessor& p)
-{
-    auto m = makeMotif();
-    p.sequencer.snapshot (*m);
-    return m;
 }
 
 constexpr float kPas127 = 1.0f / 127.0f;   // the level knob has 128 positions
@@ -149,7 +143,7 @@ TEST (MouseInput, WithAStepOpenAKnobWritesTheStepLockAndAClickTogglesIt)
     s.glisse (a.translated (0, -50));   // + 0.2
     s.relache (a.translated (0, -50));
 
-    auto m = dernier (proc);
+    auto m = courant (proc);
     const auto& pas = m->tracks[0].steps[4];
     ASSERT_EQ (pas.lockCount, 1);
     EXPECT_EQ (pas.locks[0].target, 18);
@@ -160,10 +154,10 @@ TEST (MouseInput, WithAStepOpenAKnobWritesTheStepLockAndAClickTogglesIt)
     EXPECT_NEAR (e.valeurDuControle (ui::plaque::trouveControle ("data3")), hote + 0.2f, 1.0e-5f) << "the knob shows the lock";
 
     s.clic (a);
-    EXPECT_EQ (dernier (proc)->tracks[0].steps[4].lockCount, 0);
+    EXPECT_EQ (courant (proc)->tracks[0].steps[4].lockCount, 0);
     EXPECT_EQ (e.texteStatut, "LOCK 3 OFF");
     s.clic (a);
-    m = dernier (proc);
+    m = courant (proc);
     ASSERT_EQ (m->tracks[0].steps[4].lockCount, 1);
     EXPECT_FLOAT_EQ (m->tracks[0].steps[4].locks[0].value, hote);
     EXPECT_EQ (e.texteStatut, "LOCK 3 ON");
@@ -174,7 +168,7 @@ TEST (MouseInput, WithAStepOpenAKnobWritesTheStepLockAndAClickTogglesIt)
     s.appuie (a);
     s.glisse (a.translated (0, 25));
     s.relache (a.translated (0, 25));
-    m = dernier (proc);
+    m = courant (proc);
     ASSERT_EQ (m->tracks[0].steps[9].lockCount, 1);
     EXPECT_NEAR (m->tracks[0].steps[9].locks[0].value, juce::jmax (0.0f, hote - 0.1f), 1.0e-5f);
     EXPECT_NEAR (m->tracks[0].steps[4].locks[0].value, m->tracks[0].steps[9].locks[0].value, 1.0e-6f);
@@ -283,7 +277,7 @@ TEST (MouseInput, AStepKeyDraggedUpOrDownMovesItsNoteWithinTheMidiRange)
         s.glisse (a.translated (1, -5));   // more than 4 px, mostly vertical: the drag starts
         EXPECT_EQ (e.pasGlisseNote, 2);
         s.glisse (a.translated (2, -c.dy));
-        auto m = dernier (proc);
+        auto m = courant (proc);
         EXPECT_EQ (m->tracks[0].steps[2].note, c.attendu) << c.dy;
         EXPECT_EQ (m->tracks[0].steps[2].trig, c.attendu != 60) << c.dy << ": a moved note switches the step on";
         if (c.attendu != 60)
@@ -316,7 +310,7 @@ TEST (MouseInput, APaintingDragWritesThePressedKeysNewStateAcrossTheKeys)
             s.glisse ({ s.centre (k).x, a.y + 2.0f });
         s.relache ({ s.centre ("step4").x, a.y + 2.0f });
 
-        auto m = dernier (proc);
+        auto m = courant (proc);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ (m->tracks[0].steps[i].trig, ! allume) << "step " << i + 1;
         EXPECT_EQ (m->tracks[0].steps[4].trig, allume) << "beyond the drag";
@@ -470,7 +464,7 @@ TEST (MouseInput, PageLedsShowAPageOrAddPages)
     s.clic (led ("ledScale2"));
     EXPECT_EQ (e.texteStatut, "+PAGE 2/2");
     EXPECT_EQ (e.pageVue, 1);
-    EXPECT_EQ (dernier (r.processor())->tracks[3].length, 32);
+    EXPECT_EQ (courant (r.processor())->tracks[3].length, 32);
     s.clic (led ("ledScale1"));
     EXPECT_EQ (e.texteStatut, "PAGE 1/2");
     EXPECT_EQ (e.pageVue, 0);

@@ -2,21 +2,12 @@
 // they are held, and the TEMPO and SCALE pages driven by drags and the wheel.
 #include "gui/EditorRig.h"
 #include "gui/MouseDriver.h"
+#include "gui/PatternPeek.h"
 
 #include <gtest/gtest.h>
 
 using namespace zanto;
 using namespace zanto::test;
-
-namespace
-{
-std::unique_ptr<Motif> dernier (ZantoAudioProcessor& p)
-{
-    auto m = makeMotif();
-    p.sequencer.snapshot (*m);
-    return m;
-}
-} // namespace
 
 TEST (MousePresses, AStepKeyTapTogglesALongPressOpensATapClosesTheOpenStep)
 {
@@ -37,7 +28,7 @@ TEST (MousePresses, AStepKeyTapTogglesALongPressOpensATapClosesTheOpenStep)
         EXPECT_EQ (e.nomAppuye, "step3") << "drawn held";
         r.now += c.tenu;
         s.relache (a);
-        EXPECT_EQ (dernier (r.processor())->tracks[0].steps[2].trig, c.trig) << c.tenu << " ms";
+        EXPECT_EQ (courant (r.processor())->tracks[0].steps[2].trig, c.trig) << c.tenu << " ms";
         EXPECT_EQ (e.pasOuvert, c.ouvert) << c.tenu << " ms";
         EXPECT_EQ (r.processor().selectedStep.load(), c.ouvert) << c.tenu << " ms";
         EXPECT_TRUE (e.pasAppuye.isEmpty());
@@ -55,7 +46,7 @@ TEST (MousePresses, AStepKeyTapTogglesALongPressOpensATapClosesTheOpenStep)
             s.appuie (a);
             r.now += 50;
             s.relache (a);
-            EXPECT_FALSE (dernier (r.processor())->tracks[0].steps[2].trig) << "a second tap toggles back";
+            EXPECT_FALSE (courant (r.processor())->tracks[0].steps[2].trig) << "a second tap toggles back";
         }
     }
 }
@@ -113,7 +104,7 @@ TEST (MousePresses, TheScalePageRowsAreChosenWhereTheyAreDrawn)
     s.appuie (a);
     s.glisse (a.translated (0, -12));
     s.relache (a.translated (0, -12));
-    EXPECT_EQ (dernier (r.processor())->tracks[0].length, 18);
+    EXPECT_EQ (courant (r.processor())->tracks[0].length, 18);
 }
 
 TEST (MousePresses, TheGlobalMenuTakesItsItemWhereItIsClicked)

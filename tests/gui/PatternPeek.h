@@ -3,6 +3,7 @@
 #include "editor/EditTransactions.h"
 #include "processor/ZantoAudioProcessor.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -15,6 +16,10 @@ inline std::unique_ptr<Motif> courant (ZantoAudioProcessor& p)
     p.sequencer.snapshot (*m);
     return m;
 }
+
+/** Byte for byte: padding and unused lock entries included, so a pattern
+    put back compares equal only when nothing of it was left changed. */
+inline bool memesOctets (const Motif& a, const Motif& b) { return std::memcmp (&a, &b, sizeof (Motif)) == 0; }
 
 /** Sets up the current pattern through the editor's own commit. */
 inline void prepare (ZantoAudioProcessor& p, const std::function<void (Motif&)>& edit)

@@ -1,7 +1,7 @@
 // The preset and pattern menus walked as data, their star rows clicked, the
 // preset dialogs' results handled as the dialogs hand them over (and one
 // dialog driven for real), and the import given real files made here.
-#include "gui/EditorRig.h"
+#include "gui/EditorFixture.h"
 #include "gui/MenuWalk.h"
 
 #include "editor/LigneMenuEtoile.h"
@@ -72,10 +72,12 @@ juce::File fabriqueZip (const juce::File& dossier, const juce::String& nom,
 }
 } // namespace
 
-TEST (PresetMenus, FavouritesFirstThenRowsThenCommands)
+class PresetMenus : public EditorFixture
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
+};
+
+TEST_F (PresetMenus, FavouritesFirstThenRowsThenCommands)
+{
     troisPresets (rig.processor());
 
     const auto menu = e.construitMenuPresets();
@@ -123,10 +125,8 @@ TEST (PresetMenus, FavouritesFirstThenRowsThenCommands)
     EXPECT_FALSE (item (vide, -1).actif);
 }
 
-TEST (PresetMenus, StarClickTogglesTheFavouriteAndKeepsTheMenuOpen)
+TEST_F (PresetMenus, StarClickTogglesTheFavouriteAndKeepsTheMenuOpen)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
     e.setSize (1412, 738);
     e.addToDesktop (0);
     e.setVisible (true);
@@ -190,11 +190,8 @@ TEST (PresetMenus, StarClickTogglesTheFavouriteAndKeepsTheMenuOpen)
     e.removeFromDesktop();
 }
 
-TEST (PresetMenus, SaveDialogResults)
+TEST_F (PresetMenus, SaveDialogResults)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     troisPresets (p);
     ASSERT_TRUE (p.loadPreset ("Alpha", true));
     e.rechargeListePresets();
@@ -251,11 +248,8 @@ TEST (PresetMenus, SaveDialogResults)
     EXPECT_TRUE (presetFileExists ("Golf"));
 }
 
-TEST (PresetMenus, RenameAndDeleteDialogResults)
+TEST_F (PresetMenus, RenameAndDeleteDialogResults)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     troisPresets (p);
 
     // Nothing loaded: no rename dialog.
@@ -294,10 +288,8 @@ TEST (PresetMenus, RenameAndDeleteDialogResults)
     EXPECT_EQ (e.texteStatut, "DELETE FAILED");
 }
 
-TEST (PresetMenus, ImportCountsWhatCameAndKeepsEntriesInTheirFolders)
+TEST_F (PresetMenus, ImportCountsWhatCameAndKeepsEntriesInTheirFolders)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
     const auto dossier = rig.home.home.getChildFile ("packs");
     ASSERT_TRUE (dossier.createDirectory());
     const juce::String preset ("<?xml version=\"1.0\"?>\n<ZANTO/>\n");
@@ -340,20 +332,16 @@ TEST (PresetMenus, ImportCountsWhatCameAndKeepsEntriesInTheirFolders)
     EXPECT_EQ (e.texteStatut, "IMPORTED 1");
 }
 
-TEST (PresetMenus, ImportStartsInDownloadsWhenThereIsOne)
+TEST_F (PresetMenus, ImportStartsInDownloadsWhenThereIsOne)
 {
-    EditorRig rig;
     const auto maison = rig.home.home;
     EXPECT_EQ (ui::plaque::PlaqueEditor::dossierImport(), juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     ASSERT_TRUE (maison.getChildFile ("Downloads").createDirectory());
     EXPECT_EQ (ui::plaque::PlaqueEditor::dossierImport(), maison.getChildFile ("Downloads"));
 }
 
-TEST (PresetMenus, PatternMenuLearnsThePatternStepsAndClearsLocks)
+TEST_F (PresetMenus, PatternMenuLearnsThePatternStepsAndClearsLocks)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     {
         const auto menu = e.construitMenuMotif();
         EXPECT_EQ (textes (menu), juce::StringArray ({ "PATTERN", "MIDI Learn: previous (free)", "MIDI Learn: next (free)", "---",

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 
 using namespace zanto;
@@ -41,7 +40,6 @@ std::map<int, Article> articles (const juce::PopupMenu& menu)
     return tous;
 }
 
-bool memesOctets (const Motif& a, const Motif& b) { return std::memcmp (&a, &b, sizeof (Motif)) == 0; }
 } // namespace
 
 TEST (StepCommands, AKnobLockTogglesOnEveryHeldStep)

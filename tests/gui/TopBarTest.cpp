@@ -2,7 +2,7 @@
 // right), presets on disk stepped through, patterns stepped, the random
 // commands on real patterns, and the bar following the processor.
 #include "editor/InterfaceTypeface.h"
-#include "gui/EditorRig.h"
+#include "gui/EditorFixture.h"
 #include "processor/PresetLibrary.h"
 
 #include <gtest/gtest.h>
@@ -43,10 +43,12 @@ juce::String etoile() { return juce::String::fromUTF8 ("\xe2\x98\x85"); }
 float brut (ZantoAudioProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
 } // namespace
 
-TEST (TopBar, ButtonsHaveTheirTextsVisibilityAndLooks)
+class TopBar : public EditorFixture
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
+};
+
+TEST_F (TopBar, ButtonsHaveTheirTextsVisibilityAndLooks)
+{
     e.setSize (1412, 738);
     struct Ligne { const char* commande; const char* texte; bool montre; };
     const Ligne lignes[] = {
@@ -81,10 +83,8 @@ TEST (TopBar, ButtonsHaveTheirTextsVisibilityAndLooks)
     EXPECT_TRUE (ui::aTousLesGlyphes (e.nomPreset.getFont(), etoile())) << e.nomPreset.getFont().getTypefaceName();
 }
 
-TEST (TopBar, ARightPressOpensTheLearnMenuAndNeverClicks)
+TEST_F (TopBar, ARightPressOpensTheLearnMenuAndNeverClicks)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
     int appels = 0;
     juce::String commande;
     e.barMode.surClicDroit = [&] { ++appels; commande = e.barMode.nomCommande; };
@@ -103,15 +103,12 @@ TEST (TopBar, ARightPressOpensTheLearnMenuAndNeverClicks)
     EXPECT_EQ (e.texteStatut, "MODE CLEAR");
 }
 
-TEST (TopBar, FavouritesComeFirstWithTheirStar)
+TEST_F (TopBar, FavouritesComeFirstWithTheirStar)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
     ASSERT_TRUE (p.savePreset ("A"));
     ASSERT_TRUE (p.savePreset ("B"));
     setFavourite ("B", true);
 
-    auto& e = *rig.editor;
     e.rechargeListePresets();
     EXPECT_EQ (e.listePresets, juce::StringArray ({ "B", "A" }));
     EXPECT_EQ (e.nombreFavoris, 1);
@@ -128,14 +125,11 @@ TEST (TopBar, FavouritesComeFirstWithTheirStar)
     EXPECT_EQ (e.nomPreset.getText(), "02  A");
 }
 
-TEST (TopBar, PresetSteppingWithNothingLoadedAndAcrossListChanges)
+TEST_F (TopBar, PresetSteppingWithNothingLoadedAndAcrossListChanges)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
     for (auto* n : { "B", "D", "F" })
         ASSERT_TRUE (p.savePreset (n));
 
-    auto& e = *rig.editor;
     p.resetToDefaults();
     e.rechargeListePresets();
     EXPECT_EQ (e.indexPreset, -1);
@@ -165,11 +159,8 @@ TEST (TopBar, PresetSteppingWithNothingLoadedAndAcrossListChanges)
     EXPECT_TRUE (e.listePresets.isEmpty());
 }
 
-TEST (TopBar, PatternSteppingWrapsOver128AndThePatternFieldShowsTheQueue)
+TEST_F (TopBar, PatternSteppingWrapsOver128AndThePatternFieldShowsTheQueue)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     ASSERT_EQ (p.currentPattern.load(), 0);
     e.barPatPrev.onClick();
     EXPECT_FLOAT_EQ (brut (p, "pattern_select"), 127.0f) << "A1 \"<\" selects H16";
@@ -187,11 +178,8 @@ TEST (TopBar, PatternSteppingWrapsOver128AndThePatternFieldShowsTheQueue)
     EXPECT_EQ (e.nomMotif.getText(), "A1");
 }
 
-TEST (TopBar, ChangeModeAllTracksAndRangeSayWhatTheyDo)
+TEST_F (TopBar, ChangeModeAllTracksAndRangeSayWhatTheyDo)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     e.barChange.onClick();
     EXPECT_EQ (e.texteStatut, "CHANGE: IMMEDIATE");
     EXPECT_EQ (e.barChange.getButtonText(), "JUMP");
@@ -222,11 +210,8 @@ TEST (TopBar, ChangeModeAllTracksAndRangeSayWhatTheyDo)
     EXPECT_EQ (p.sequencer.fillActive.load(), 0);
 }
 
-TEST (TopBar, ALinkThatCannotStartSaysLinkErrorAndStaysUnlit)
+TEST_F (TopBar, ALinkThatCannotStartSaysLinkErrorAndStaysUnlit)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
 
     // No descriptor left for the link's socket.
     rlimit avant {};
@@ -250,11 +235,8 @@ TEST (TopBar, ALinkThatCannotStartSaysLinkErrorAndStaysUnlit)
     EXPECT_FALSE (e.barLink.getToggleState());
 }
 
-TEST (TopBar, RandomCommandsReachThePageOrTheWholeTrack)
+TEST_F (TopBar, RandomCommandsReachThePageOrTheWholeTrack)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
 
     auto remplit = [&] (int longueur) {
         auto m = makeMotif();
@@ -332,11 +314,8 @@ TEST (TopBar, RandomCommandsReachThePageOrTheWholeTrack)
     EXPECT_EQ (e.texteStatut, "RND STEP 2S");
 }
 
-TEST (TopBar, UndoIsEnabledAsSoonAsAnEditIsPending)
+TEST_F (TopBar, UndoIsEnabledAsSoonAsAnEditIsPending)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     p.checkpointUndo (1000.0);
     e.metAJourBarre();
     EXPECT_FALSE (e.barUndo.isEnabled()) << "a fresh instance has nothing to undo";
@@ -355,7 +334,7 @@ TEST (TopBar, UndoIsEnabledAsSoonAsAnEditIsPending)
     EXPECT_TRUE (e.barRedo.isEnabled());
 }
 
-TEST (TopBar, CommandCategoriesAndLongLabels)
+TEST_F (TopBar, CommandCategoriesAndLongLabels)
 {
     struct Cas { const char* nom; const char* etiquette; const char* categorie; const char* longue; };
     const Cas cas[] = {
@@ -381,7 +360,6 @@ TEST (TopBar, CommandCategoriesAndLongLabels)
         EXPECT_EQ (longue, c.longue) << c.nom;
     }
 
-    EditorRig rig;
     const auto& liste = rig.editor->projet.commandes;
     ASSERT_FALSE (liste.empty());
     EXPECT_EQ (liste.front().nom, "track1");
@@ -389,11 +367,8 @@ TEST (TopBar, CommandCategoriesAndLongLabels)
     EXPECT_EQ (liste.front().libelleLong, "Track 1");
 }
 
-TEST (TopBar, LearnSlotsOfBarCommands)
+TEST_F (TopBar, LearnSlotsOfBarCommands)
 {
-    EditorRig rig;
-    auto& p = rig.processor();
-    auto& e = *rig.editor;
     EXPECT_EQ (e.slotApprentissage ("barPatPrev"), 8);
     EXPECT_EQ (e.slotApprentissage ("barPatNext"), 9);
     EXPECT_EQ (e.slotApprentissage ("barSave"), -1);
