@@ -4,6 +4,8 @@
 #include "engine/ParamSlots.h"
 #include "processor/ZantoAudioProcessor.h"
 
+#include <optional>
+
 /*  Copy, clear, paste and duplicate. Steps, pages and tracks of the current
     pattern change through pattern edits; whole patterns go through the
     processor's bank (storePattern), which also gives the current one its
@@ -180,7 +182,20 @@ int indexResolu (const PlaqueEditor& e, const ZantoAudioProcessor& p, GenreCible
     return index;
 }
 
-bool noteHorsPiste (GenreCible genre, int c) { return genre == GenreCible::NOTE && (c < 0 || c >= kStepsPerPiste); }
+/** The target a copy, clear or paste works on; none for a step outside
+    the track, which the status line then says. Either way the command has
+    not run yet. */
+std::optional<int> cibleResolue (PlaqueEditor& e, const ZantoAudioProcessor& p, GenreCible genre, int index)
+{
+    const int c = indexResolu (e, p, genre, index);
+    e.resultatPresse = false;
+    if (genre == GenreCible::NOTE && (c < 0 || c >= kStepsPerPiste))
+    {
+        e.afficheStatut ("NO TARGET");
+        return std::nullopt;
+    }
+    return c;
+}
 
 /** Keeps what a clear or a paste is about to change, so the next clear of
     the same target can put it back (a paste's backup is only marked). */
@@ -202,13 +217,10 @@ void sauvegardeAvant (ZantoAudioProcessor& p, SauvegardeEffacement& s, GenreCibl
 
 bool PlaqueEditor::copie (GenreCible genre, int index)
 {
-    const int c = indexResolu (*this, processeur, genre, index);
-    resultatPresse = false;
-    if (noteHorsPiste (genre, c))
-    {
-        afficheStatut ("NO TARGET");
+    const auto cible = cibleResolue (*this, processeur, genre, index);
+    if (! cible)
         return false;
-    }
+    const int c = *cible;
 
     const int t = pisteCourante (processeur);
     presse.genre = genre;
@@ -241,13 +253,10 @@ bool PlaqueEditor::copie (GenreCible genre, int index)
 
 bool PlaqueEditor::efface (GenreCible genre, int index)
 {
-    const int c = indexResolu (*this, processeur, genre, index);
-    resultatPresse = false;
-    if (noteHorsPiste (genre, c))
-    {
-        afficheStatut ("NO TARGET");
+    const auto cible = cibleResolue (*this, processeur, genre, index);
+    if (! cible)
         return false;
-    }
+    const int c = *cible;
 
     const int t = pisteCourante (processeur);
     auto& s = sauvegarde;
@@ -297,13 +306,10 @@ bool PlaqueEditor::efface (GenreCible genre, int index)
 
 bool PlaqueEditor::colle (GenreCible genre, int index)
 {
-    const int c = indexResolu (*this, processeur, genre, index);
-    resultatPresse = false;
-    if (noteHorsPiste (genre, c))
-    {
-        afficheStatut ("NO TARGET");
+    const auto cible = cibleResolue (*this, processeur, genre, index);
+    if (! cible)
         return false;
-    }
+    const int c = *cible;
 
     if (! presse.plein || presse.genre != genre)
     {

@@ -10,7 +10,6 @@ using namespace zanto::test;
 
 namespace
 {
-constexpr int kPleinW = 1241, kPleinH = 610;   // the panel at the editor's start size
 const juce::String kLpd8 = "LPD8 (knobs CC 1-8)";
 
 /** The MIDI page at the start size. */
@@ -18,24 +17,11 @@ struct PageRig : PanelRig
 {
     PageRig()
     {
-        panel.setSize (kPleinW, kPleinH);
-        panel.ouvre();
-        panel.choisitPage (5);
+        ouvrePage (5);
     }
 
     /** A click (or double-click) on a row of the profile list, as the list delivers it. */
-    void clicLigne (int ligne, int clics = 1)
-    {
-        auto& liste = panel.boiteMidi;
-        const auto zone = liste.getRowPosition (ligne, true);
-        auto* rangee = liste.getComponentAt (zone.getCentre());
-        ASSERT_TRUE (rangee != nullptr && rangee != &liste && liste.isParentOf (rangee)) << "row " << ligne;
-        const auto milieu = rangee->getLocalBounds().getCentre();
-        rangee->mouseDown (souris (*rangee, milieu));
-        rangee->mouseUp (souris (*rangee, milieu));
-        if (clics == 2)
-            rangee->mouseDoubleClick (souris (*rangee, milieu, 2));
-    }
+    void clicLigne (int ligne, int clics = 1) { clicLigneListe (panel.boiteMidi, ligne, clics); }
 
     int ligne (const juce::String& nom) const { return panel.nomsProfils.indexOf (nom); }
     juce::File fichier (const juce::String& nom) const { return midiProfilesFolder().getChildFile (nom + ".xml"); }

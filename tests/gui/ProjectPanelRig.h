@@ -26,6 +26,14 @@ struct PanelRig
                                  &c, &c, now, position, now, clics, false);
     }
 
+    /** The panel at the editor's start size (1241 x 610), opened on a page. */
+    void ouvrePage (int page)
+    {
+        panel.setSize (1241, 610);
+        panel.ouvre();
+        panel.choisitPage (page);
+    }
+
     /** A press and release at a point of the panel. */
     void clic (juce::Point<int> point)
     {
@@ -45,8 +53,14 @@ struct PanelRig
     /** A click on a row of the preset list, as the list delivers it. */
     void clicLignePreset (int ligne, int clics = 1)
     {
-        auto& liste = panel.boitePresets;
-        liste.updateContent();
+        panel.boitePresets.updateContent();
+        clicLigneListe (panel.boitePresets, ligne, clics);
+    }
+
+    /** A click (or double-click) on a row of one of the panel's lists, as
+        the list delivers it: on the row's own component. */
+    static void clicLigneListe (juce::ListBox& liste, int ligne, int clics = 1)
+    {
         const auto zone = liste.getRowPosition (ligne, true);
         auto* rangee = liste.getComponentAt (zone.getCentre());
         ASSERT_TRUE (rangee != nullptr && rangee != &liste && liste.isParentOf (rangee)) << "row " << ligne;

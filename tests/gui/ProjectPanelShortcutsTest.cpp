@@ -23,7 +23,6 @@ using juce::KeyPress;
 namespace
 {
 using R = juce::Rectangle<int>;
-constexpr int kPleinW = 1241, kPleinH = 610;   // the panel at the editor's start size
 
 /** A menu the panel asked to show, with the way to answer it. */
 struct MenuVu
@@ -40,9 +39,7 @@ struct PageRig : PanelRig
         panel.montreMenu = [this] (juce::PopupMenu& m, juce::PopupMenu::Options, std::function<void (int)> r) {
             menus.push_back ({ m, std::move (r) });
         };
-        panel.setSize (kPleinW, kPleinH);
-        panel.ouvre();
-        panel.choisitPage (4);
+        ouvrePage (4);
     }
 
     const ToucheClavier& touche (const juce::String& libelle) const

@@ -29,9 +29,7 @@ struct SongRig
 {
     SongRig()
     {
-        r.panel.setSize (1241, 610);
-        r.panel.ouvre();
-        r.panel.choisitPage (1);
+        r.ouvrePage (1);
     }
 
     void song (std::vector<LigneSong> lignes)

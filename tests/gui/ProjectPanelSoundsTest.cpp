@@ -37,24 +37,14 @@ struct SonsRig
 {
     SonsRig()
     {
-        r.panel.setSize (1241, 610);
-        r.panel.ouvre();
-        r.panel.choisitPage (3);
+        r.ouvrePage (3);
     }
 
     /** A click on a row of the sound list, as the list delivers it. */
     void clicLigne (int ligne, int clics = 1)
     {
-        auto& liste = r.panel.boiteSons;
-        liste.updateContent();
-        const auto zone = liste.getRowPosition (ligne, true);
-        auto* rangee = liste.getComponentAt (zone.getCentre());
-        ASSERT_TRUE (rangee != nullptr && rangee != &liste && liste.isParentOf (rangee)) << "row " << ligne;
-        const auto milieu = rangee->getLocalBounds().getCentre();
-        rangee->mouseDown (PanelRig::souris (*rangee, milieu));
-        rangee->mouseUp (PanelRig::souris (*rangee, milieu));
-        if (clics == 2)
-            rangee->mouseDoubleClick (PanelRig::souris (*rangee, milieu, 2));
+        r.panel.boiteSons.updateContent();
+        PanelRig::clicLigneListe (r.panel.boiteSons, ligne, clics);
     }
 
     void clicSon (const juce::String& nom) { clicLigne (r.panel.nomsSons.indexOf (nom)); }

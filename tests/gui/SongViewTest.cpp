@@ -65,6 +65,18 @@ void notesParMotif (ZantoAudioProcessor& p)
     p.sequencer.publish (makeMotif (p.patternBank[0]), false, false);
 }
 
+/** The song of the view plays patterns as notesParMotif sets them, from
+    the sample it returns. */
+int64_t joueNotesParMotif (VueSong& v)
+{
+    auto& p = v.p();
+    notesParMotif (p);
+    v.r.rig.processBlock();
+    p.timerCallback();
+    p.setPlaying (true);
+    return v.r.rig.samplesRendered;
+}
+
 /** The pattern each segment of the log played (-1 silent); a segment that mixes patterns fails. */
 std::vector<int> motifsParSegment (const std::vector<LoggedStep>& journal, int64_t debut, int segments)
 {
@@ -413,13 +425,8 @@ TEST (SongView, EditingTheNextRowChangesWhatPlaysAtTheBoundary)
 {
     VueSong v ({ ligne (1), ligne (2), ligne (3), ligne (-2) });
     auto& p = v.p();
-    notesParMotif (p);
-    v.r.rig.processBlock();
-    p.timerCallback();
-    p.setPlaying (true);
-
+    const int64_t debut = joueNotesParMotif (v);
     std::vector<LoggedStep> journal;
-    const int64_t debut = v.r.rig.samplesRendered;
     renderLogged (v.r.rig, kSegment / 2, journal, 6);
 
     // Row 1's pattern one up, by a drag of its pattern cell (A03 -> A04).
@@ -437,13 +444,8 @@ TEST (SongView, DeletingThePlayingRowNeverPlaysARemovedRow)
 {
     VueSong v ({ ligne (1), ligne (2), ligne (3), ligne (0), ligne (-2) });
     auto& p = v.p();
-    notesParMotif (p);
-    v.r.rig.processBlock();
-    p.timerCallback();
-    p.setPlaying (true);
-
+    const int64_t debut = joueNotesParMotif (v);
     std::vector<LoggedStep> journal;
-    const int64_t debut = v.r.rig.samplesRendered;
     renderLogged (v.r.rig, kSegment + kSegment / 2, journal, 6);
     ASSERT_EQ (p.song.cursor.row, 1);
 
