@@ -44,6 +44,38 @@ constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 256;
 constexpr float kNoteHz = 220.0f; // note 57, a sustained A3
 
+/** Holds kNoteHz on the prepared machine and times renderBlock() once per
+    block, all eight knobs sent before each block as the track chain sends
+    them. Reports nanoseconds per output sample. */
+template <typename RenderBlock>
+void timeHeldNote (benchmark::State& state, zanto::Machine& machine, const std::array<float, 8>& knobs, RenderBlock&& renderBlock)
+{
+    const auto sendKnobs = [&]
+    {
+        for (int k = 0; k < 8; ++k)
+            machine.setParam (k, knobs[(size_t) k]);
+    };
+
+    machine.prepare (kSampleRate, kBlockSize);
+    sendKnobs();
+    machine.noteOn (kNoteHz, 1.0f);
+
+    bench::timeBlocks (state, kBlockSize, [&]
+    {
+        sendKnobs();
+        renderBlock();
+    });
+}
+
+/** One step of the xorshift noise the input signals are made of. */
+std::uint32_t xorshift (std::uint32_t& seed)
+{
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+}
+
 /** Renders blocks of a sustained note the way the track chain does: all
     eight knobs before every block, then render or renderStereo. Reports
     nanoseconds per output sample. */
@@ -52,16 +84,8 @@ void renderSustained (benchmark::State& state, zanto::Machine& machine, const st
     std::vector<float> left ((size_t) kBlockSize), right ((size_t) kBlockSize);
     const bool stereo = machine.isStereo();
 
-    machine.prepare (kSampleRate, kBlockSize);
-    for (int k = 0; k < 8; ++k)
-        machine.setParam (k, knobs[(size_t) k]);
-    machine.noteOn (kNoteHz, 1.0f);
-
-    bench::timeBlocks (state, kBlockSize, [&]
+    timeHeldNote (state, machine, knobs, [&]
     {
-        for (int k = 0; k < 8; ++k)
-            machine.setParam (k, knobs[(size_t) k]);
-
         if (stereo)
             machine.renderStereo (left.data(), right.data(), kBlockSize);
         else
@@ -203,23 +227,12 @@ void processSustained (benchmark::State& state, zanto::Machine& machine, const s
 
     for (size_t i = 0; i < inLeft.size(); ++i)
     {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        inLeft[i] = (float) (seed >> 8) * (1.0f / 16777216.0f) - 0.5f;
+        inLeft[i] = (float) (xorshift (seed) >> 8) * (1.0f / 16777216.0f) - 0.5f;
         inRight[(inRight.size() - 1) - i] = inLeft[i];
     }
 
-    machine.prepare (kSampleRate, kBlockSize);
-    for (int k = 0; k < 8; ++k)
-        machine.setParam (k, knobs[(size_t) k]);
-    machine.noteOn (kNoteHz, 1.0f);
-
-    bench::timeBlocks (state, kBlockSize, [&]
+    timeHeldNote (state, machine, knobs, [&]
     {
-        for (int k = 0; k < 8; ++k)
-            machine.setParam (k, knobs[(size_t) k]);
-
         machine.processEffect (inLeft.data(), inRight.data(), outLeft.data(), outRight.data(), kBlockSize);
 
         benchmark::DoNotOptimize (outLeft.data());
@@ -297,23 +310,10 @@ void renderWithInput (benchmark::State& state, zanto::Machine& machine, const st
     std::vector<float> out ((size_t) kBlockSize), input ((size_t) kBlockSize);
     std::uint32_t seed = 0x9E3779B9u;
     for (auto& x : input)
+        x = (float) (xorshift (seed) >> 8) * (1.0f / 8388608.0f) - 1.0f;
+
+    timeHeldNote (state, machine, knobs, [&]
     {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        x = (float) (seed >> 8) * (1.0f / 8388608.0f) - 1.0f;
-    }
-
-    machine.prepare (kSampleRate, kBlockSize);
-    for (int k = 0; k < 8; ++k)
-        machine.setParam (k, knobs[(size_t) k]);
-    machine.noteOn (kNoteHz, 1.0f);
-
-    bench::timeBlocks (state, kBlockSize, [&]
-    {
-        for (int k = 0; k < 8; ++k)
-            machine.setParam (k, knobs[(size_t) k]);
-
         machine.setTempo (120.0f);
         machine.setExternalInput (input.data(), input.data());
         machine.render (out.data(), kBlockSize);

@@ -53,7 +53,7 @@ struct SongRig
 
     ZantoAudioProcessor& p() { return *rig.processor; }
 
-    void setSong (std::initializer_list<LigneSong> rows, int length = -1)
+    void setSong (const std::vector<LigneSong>& rows, int length = -1)
     {
         int i = 0;
 
@@ -221,11 +221,7 @@ TEST (Song, RowsRepeatsJumpsAndLoopsAdvanceOnSegmentBoundaries)
         SCOPED_TRACE (c.name);
         SongRig s;
         auto& p = s.p();
-
-        for (size_t i = 0; i < c.rows.size(); ++i)
-            p.song.rows[i] = c.rows[i];
-
-        p.song.songLength = c.length > 0 ? c.length : (int) c.rows.size();
+        s.setSong (c.rows, c.length);
 
         p.setLiveMode (true);
         p.timerCallback();          // stopped: the first row's pattern is switched to at once
@@ -422,11 +418,7 @@ TEST (Song, EditsWhilePlayingTakeEffectAtTheNextBoundary)
         SCOPED_TRACE (c.name);
         SongRig s;
         auto& p = s.p();
-
-        for (size_t i = 0; i < c.rows.size(); ++i)
-            p.song.rows[i] = c.rows[i];
-
-        p.song.songLength = (int) c.rows.size();
+        s.setSong (c.rows);
         p.setLiveMode (true);
         p.timerCallback();
         p.setPlaying (true);
