@@ -11,16 +11,25 @@ namespace zanto
 void PeakEq::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    shapeCurrent = false;
     reset();
 }
 
 void PeakEq::beginBlock (float eqf, float eqg) noexcept
 {
-    const float gainDb = limitTo (eqg / 64.0f, -1.0f, 1.0f) * 36.0f;
-
     // Silence through the band leaves its state decaying for ever.
     s1 = flushTiny (s1);
     s2 = flushTiny (s2);
+
+    // NaN knobs never compare equal, so they are always worked out afresh.
+    if (shapeCurrent && eqf == shapeEqf && eqg == shapeEqg)
+        return;
+
+    shapeCurrent = true;
+    shapeEqf = eqf;
+    shapeEqg = eqg;
+
+    const float gainDb = limitTo (eqg / 64.0f, -1.0f, 1.0f) * 36.0f;
 
     if (std::abs (gainDb) < 0.01f)
     {

@@ -15,6 +15,11 @@ struct PeakEq
     float s1 = 0.0f, s2 = 0.0f;
     bool bypass = true;
 
+    // The knobs the band was last set up from: unchanged knobs keep the
+    // coefficients (and the bypass) without the block's four library calls.
+    float shapeEqf = 0.0f, shapeEqg = 0.0f;
+    bool shapeCurrent = false; // false until the first block at this rate
+
     void prepare (double newSampleRate) noexcept;
 
     /** eqf 0..127 (centre), eqg -64..63 (gain). The state carries over. */

@@ -21,6 +21,7 @@ void TrackDelay::prepare (double newSampleRate)
     length = 4 + static_cast<int32_t> (kLineSeconds * sampleRate);
     leftLine.assign ((size_t) length, 0.0f);
     rightLine.assign ((size_t) length, 0.0f);
+    shapeCurrent = false;
     clear();
 }
 
@@ -39,11 +40,21 @@ void TrackDelay::beginBlock (float dsnd, float dtim, float dfb, float dbas, floa
     flushDenormals = voiceIdle && feedback < 1.0f;
     threshold = flushDenormals ? kTinyValue : 0.0f;
 
-    const auto top = static_cast<float> (0.49 * sampleRate);
-    const float highCut = 20.0f * std::exp2 (limitKnob (dbas) / 8.0f);
-    const float lowCut = highCut * std::exp2 (limitKnob (dwid) / 8.0f);
-    const float highWarped = SvfStage::warpedCutoff (limitTo (highCut, 10.0f, top), sampleRate);
-    const float lowWarped = SvfStage::warpedCutoff (limitTo (lowCut, 10.0f, top), sampleRate);
+    // NaN knobs never compare equal, so they are always worked out afresh.
+    if (! (shapeCurrent && dbas == shapeDbas && dwid == shapeDwid))
+    {
+        shapeCurrent = true;
+        shapeDbas = dbas;
+        shapeDwid = dwid;
+
+        const auto top = static_cast<float> (0.49 * sampleRate);
+        const float highCut = 20.0f * std::exp2 (limitKnob (dbas) / 8.0f);
+        const float lowCut = highCut * std::exp2 (limitKnob (dwid) / 8.0f);
+        highWarped = SvfStage::warpedCutoff (limitTo (highCut, 10.0f, top), sampleRate);
+        lowWarped = SvfStage::warpedCutoff (limitTo (lowCut, 10.0f, top), sampleRate);
+        smoothingAtRate = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * kTimeSmoothingSeconds)));
+    }
+
     hpLeft.setWarpedCutoff (highWarped, kFeedbackDamping);
     hpRight.setWarpedCutoff (highWarped, kFeedbackDamping);
     lpLeft.setWarpedCutoff (lowWarped, kFeedbackDamping);
@@ -55,7 +66,7 @@ void TrackDelay::beginBlock (float dsnd, float dtim, float dfb, float dbas, floa
         started = true;
     }
 
-    smoothing = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * kTimeSmoothingSeconds)));
+    smoothing = smoothingAtRate;
 
     if (flushDenormals)
     {

@@ -43,6 +43,13 @@ struct TrackDelay
     bool pingPong = false;
     bool started = false;      // delay time set once since the last clear
 
+    // Worked out from the last dbas and dwid at this rate: blocks whose
+    // knobs stay put take no library calls.
+    float smoothingAtRate = 0.0f;
+    float shapeDbas = 0.0f, shapeDwid = 0.0f;
+    float highWarped = 0.0f, lowWarped = 0.0f;
+    bool shapeCurrent = false; // false until the first block at this rate
+
     /** Allocates both lines for this rate and clears. */
     void prepare (double newSampleRate);
 

@@ -24,6 +24,7 @@ float resonanceDamping (float q) noexcept
 void TrackFilter::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    shapeCurrent = false;
     reset();
 }
 
@@ -74,8 +75,23 @@ void TrackFilter::refreshCoefficients() noexcept
 
     const float b = limitKnob (envValue * bofs + base);
     const float w = limitKnob (envValue * wofs + wdth);
-    const float bandStart = std::exp2 (b / 8.0f - 2.0f);
     const float lowKey = lpKeyHz > 0.0f ? lpKeyHz : hpKeyHz;
+
+    // The same inputs give the same coefficients (NaN keys never compare
+    // equal, so they are always worked out afresh).
+    if (shapeCurrent && b == shapeBase && w == shapeWidth && hpKeyHz == shapeHighKey
+        && lowKey == shapeLowKey && hpq == shapeHpq && lpq == shapeLpq)
+        return;
+
+    shapeCurrent = true;
+    shapeBase = b;
+    shapeWidth = w;
+    shapeHighKey = hpKeyHz;
+    shapeLowKey = lowKey;
+    shapeHpq = hpq;
+    shapeLpq = lpq;
+
+    const float bandStart = std::exp2 (b / 8.0f - 2.0f);
     const auto top = static_cast<float> (0.49 * sampleRate);
 
     const float highCut = limitTo (bandStart * hpKeyHz, 10.0f, top);

@@ -47,6 +47,14 @@ struct TrackFilter
     int32_t coefCountdown = 0;
     float driveNormaliser = 1.0f; // 1 / tanh (drive), so full scale stays full scale
 
+    // What the stages' coefficients were last worked out from: band start
+    // and width, the two keys and the two resonances. While none of them
+    // moves (no envelope offsets, or an envelope at rest) a refresh keeps the
+    // coefficients instead of taking two tangents again.
+    float shapeBase = 0.0f, shapeWidth = 0.0f, shapeHighKey = 0.0f, shapeLowKey = 0.0f;
+    float shapeHpq = 0.0f, shapeLpq = 0.0f;
+    bool shapeCurrent = false; // false until the first refresh at this rate
+
     void prepare (double newSampleRate) noexcept;
 
     /** Once per block; the coefficients are recomputed on the next tick. */

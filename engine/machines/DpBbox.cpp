@@ -216,10 +216,11 @@ void DpBbox::processKitFx (float* left, float* right, int n)
     if (rev > 0.0f)
     {
         float peak = 0.0f;
+        ReverbTank::Runner tankRunner (tank);
 
         for (int k = 0; k < n; ++k)
         {
-            const auto taps = tank.process ((left[k] + right[k]) * 0.5f, damping, feedback);
+            const auto taps = tankRunner.process ((left[k] + right[k]) * 0.5f, damping, feedback);
             const float wetL = (taps[0] + taps[2]) * 0.5f;
             const float wetR = (taps[1] + taps[3]) * 0.5f;
             float outL = left[k] + wetL * rev;
@@ -237,6 +238,7 @@ void DpBbox::processKitFx (float* left, float* right, int n)
             peak = std::max (peak, std::max (std::abs (wetL), std::abs (wetR)));
         }
 
+        tankRunner.finish();
         ringing = peak > 1.0e-6f;
     }
     else if (gateOn)

@@ -77,16 +77,19 @@ void FxVerb::processEffect (const float* inLeft, const float* inRight,
     const FxInput left (inLeft, g), right (inRight, g);
     const float secondsPerSample = (float) (1.0 / sampleRate);
 
-    // The gate's state stays in locals for the block: the output pointers
-    // could alias the members, which would force a store every sample.
+    // The gate, the tank and the tone filters stay in locals for the block:
+    // the output pointers could alias the members, which would force a
+    // store and a reload of every state each sample.
     float timer = noteTimer, level = gateLevel;
     const float smoothing = gateSmoothing;
+    ReverbTank::Runner tankRunner (tank);
+    SvfStage highLeft = highPassLeft, highRight = highPassRight, lowLeft = lowPassLeft, lowRight = lowPassRight;
 
     for (int i = 0; i < n; ++i)
     {
         const float dryLeft = left[i];
         const float dryRight = right[i];
-        const auto t = tank.process ((dryLeft + dryRight) * 0.5f, damping, feedback);
+        const auto t = tankRunner.process ((dryLeft + dryRight) * 0.5f, damping, feedback);
 
         timer += secondsPerSample;
         const float target = timer <= gateTime ? 1.0f : 0.0f;
@@ -97,13 +100,18 @@ void FxVerb::processEffect (const float* inLeft, const float* inRight,
         if (level < 1.0e-15f)
             level = 0.0f;
 
-        const float wetLeft = lowPassLeft.lowPass (highPassLeft.highPass ((t[0] + t[2]) * 0.5f * level));
-        const float wetRight = lowPassRight.lowPass (highPassRight.highPass ((t[1] + t[3]) * 0.5f * level));
+        const float wetLeft = lowLeft.lowPass (highLeft.highPass ((t[0] + t[2]) * 0.5f * level));
+        const float wetRight = lowRight.lowPass (highRight.highPass ((t[1] + t[3]) * 0.5f * level));
 
         outLeft[i] = dryGain * dryLeft + mix * wetLeft;
         outRight[i] = dryGain * dryRight + mix * wetRight;
     }
 
+    tankRunner.finish();
+    highPassLeft = highLeft;
+    highPassRight = highRight;
+    lowPassLeft = lowLeft;
+    lowPassRight = lowRight;
     noteTimer = timer;
     gateLevel = level;
 }

@@ -40,53 +40,93 @@ struct ReverbTank
         (1 bright), feedback below 1 sets the decay. Returns the four taps. */
     std::array<float, 4> process (float input, float damping, float feedback) noexcept;
 
+    /** The tank held in locals over a loop of samples, so the stores into
+        the lines cannot alias its positions and damping states, which then
+        stay in registers: construct, process the samples in order (each
+        exactly as ReverbTank::process), then finish(). */
+    struct Runner
+    {
+        explicit Runner (ReverbTank& t) noexcept : tank (t), prepared (t.lines[0].length > 0)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                buffers[i] = t.lines[i].buffer.data();
+                lengths[i] = t.lines[i].length;
+                positions[i] = t.lines[i].writePosition;
+                delays[i] = t.tapDelays[i];
+                states[i] = t.dampingStates[i];
+            }
+        }
+
+        std::array<float, 4> process (float input, float damping, float feedback) noexcept
+        {
+            std::array<float, 4> t {};
+
+            if (! prepared) // nothing to read
+                return t;
+
+            for (int i = 0; i < 4; ++i)
+            {
+                // Every tap delay is shorter than its line, so one wrap
+                // brings the read position into it.
+                float r = (float) positions[i] - delays[i];
+                if (r < 0.0f)
+                    r += (float) lengths[i];
+
+                // r lies in 0..length here (length itself only by rounding),
+                // so one compare does what a modulo would.
+                const int whole = (int) r;
+                const int j = whole < lengths[i] ? whole : whole - lengths[i];
+                const int next = j + 1 < lengths[i] ? j + 1 : 0;
+                const float* b = buffers[i];
+                t[(std::size_t) i] = b[j] + (r - (float) whole) * (b[next] - b[j]);
+            }
+
+            const float y[4] = { (t[0] + t[1] + t[2] + t[3]) * 0.5f,
+                                 (t[0] - t[1] + t[2] - t[3]) * 0.5f,
+                                 (t[0] + t[1] - t[2] - t[3]) * 0.5f,
+                                 (t[0] - t[1] - t[2] + t[3]) * 0.5f };
+
+            for (int i = 0; i < 4; ++i)
+            {
+                // Flushed here, so a silent input lets the loop fall to exact
+                // zeros instead of circulating denormals through the lines.
+                states[i] = flushTiny (states[i] + (y[i] - states[i]) * damping);
+                buffers[i][positions[i]] = states[i] * feedback + input;
+
+                if (++positions[i] >= lengths[i])
+                    positions[i] = 0;
+            }
+
+            return t;
+        }
+
+        void finish() noexcept
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                tank.lines[i].writePosition = positions[i];
+                tank.dampingStates[i] = states[i];
+            }
+        }
+
+        ReverbTank& tank;
+        float* buffers[4];
+        int lengths[4], positions[4];
+        float delays[4], states[4];
+        bool prepared;
+    };
+
     Line lines[4];
     float tapDelays[4] {};   // samples
     float dampingStates[4] {};
 };
 
-// Inline: it runs once per sample inside the machines' loops.
 inline std::array<float, 4> ReverbTank::process (float input, float damping, float feedback) noexcept
 {
-    std::array<float, 4> t {};
-
-    if (lines[0].length <= 0) // not prepared: nothing to read
-        return t;
-
-    for (int i = 0; i < 4; ++i)
-    {
-        const auto& line = lines[i];
-        float r = (float) line.writePosition - tapDelays[i];
-
-        while (r < 0.0f)
-            r += (float) line.length;
-
-        // r lies in 0..length here (length itself only by rounding), so one
-        // compare does what a modulo would, without a division per line.
-        const int whole = (int) r;
-        const int j = whole < line.length ? whole : whole - line.length;
-        const int next = j + 1 < line.length ? j + 1 : 0;
-        const float* b = line.buffer.data();
-        t[(std::size_t) i] = b[j] + (r - (float) whole) * (b[next] - b[j]);
-    }
-
-    const float y[4] = { (t[0] + t[1] + t[2] + t[3]) * 0.5f,
-                         (t[0] - t[1] + t[2] - t[3]) * 0.5f,
-                         (t[0] + t[1] - t[2] - t[3]) * 0.5f,
-                         (t[0] - t[1] - t[2] + t[3]) * 0.5f };
-
-    for (int i = 0; i < 4; ++i)
-    {
-        auto& line = lines[i];
-        // Flushed here, so a silent input lets the loop fall to exact zeros
-        // instead of circulating denormals through the lines.
-        dampingStates[i] = flushTiny (dampingStates[i] + (y[i] - dampingStates[i]) * damping);
-        line.buffer[(size_t) line.writePosition] = dampingStates[i] * feedback + input;
-
-        if (++line.writePosition >= line.length)
-            line.writePosition = 0;
-    }
-
+    Runner runner (*this);
+    const auto t = runner.process (input, damping, feedback);
+    runner.finish();
     return t;
 }
 
