@@ -90,13 +90,27 @@ void FmDuo::renderOversampled (float* up, int numSamples) noexcept
                          && fmSmallSteps (operator1Increment.value, target.operator1)
                          && fmSmallSteps (operator2Increment.value, target.operator2);
 
+    // A ramp's rounding can overshoot its ends by a few units in the last
+    // place, hence the margin below 0.75 where the feedback fade begins.
+    const bool gentleFeedback = std::max (operator1Feedback.value, unitKnob (knobValues[3])) < 0.74f;
+
     if (smallSteps)
-        renderChunks<true> (up, numSamples);
+    {
+        if (gentleFeedback)
+            renderChunks<true, true> (up, numSamples);
+        else
+            renderChunks<true, false> (up, numSamples);
+    }
     else
-        renderChunks<false> (up, numSamples);
+    {
+        if (gentleFeedback)
+            renderChunks<false, true> (up, numSamples);
+        else
+            renderChunks<false, false> (up, numSamples);
+    }
 }
 
-template <bool smallSteps>
+template <bool smallSteps, bool gentleFeedback>
 void FmDuo::renderChunks (float* up, int numSamples) noexcept
 {
     // Locals, so the stores into the up-sampled buffer cannot alias the
@@ -108,22 +122,47 @@ void FmDuo::renderChunks (float* up, int numSamples) noexcept
            selfModulation2 = operator2SelfModulation;
     float phase = carrierPhase;
 
-    // Operator 1 feeds back into its own sine, so it steps sample by sample;
-    // operator 2's and the carrier's sines depend on nothing from the sample
-    // before, so a chunk of them is taken together after the recurrences.
+    // Operator 1 feeds back into its own sine, so its sines are taken one by
+    // one, and each waits for the one before: that chain sets the pace. All
+    // that does not depend on the sound (ramps, envelope, phases, operator
+    // 2's sines) is worked out for a chunk beforehand, so the chain holds
+    // only the arithmetic that must be on it; operator 2's self-modulation,
+    // a shorter chain of its own, runs in the same loop in its shadow.
     for (int start = 0; start < numSamples; start += kChunk)
     {
         const int length = std::min (kChunk, numSamples - start);
-        alignas (16) float y1[kChunk], phases2[kChunk], y2[kChunk], selfModulations[kChunk];
+        alignas (16) float phases1[kChunk], levels1[kChunk], halfFeedbacks[kChunk], meanWeights[kChunk], lastWeights[kChunk];
+        alignas (16) float phases2[kChunk], y2[kChunk], selfModulations[kChunk], selfScales[kChunk];
         alignas (16) float carrierPhases[kChunk], indexes[kChunk], arguments[kChunk];
 
         for (int i = 0; i < length; ++i)
         {
-            y1[i] = op1.template stepFed<smallSteps> (inc1.next(), env1.next(), feedback1.next());
+            phases1[i] = op1.phase;
+            op1.phase = fmAdvance<smallSteps> (op1.phase, inc1.next());
+            levels1[i] = env1.next();
+
+            // FmOperator::stepFed's fed term, (1 - g) (y + yp) / 2 + g y, times
+            // feedback / 2, regrouped without changing a bit: halving is
+            // exact, so it moves onto the factors off the chain. Below a
+            // feedback of 0.75 g is 0 and the term is feedback / 4 (y + yp).
+            const float feedback = feedback1.next();
+            if constexpr (gentleFeedback)
+            {
+                halfFeedbacks[i] = feedback * 0.5f * 0.5f;
+            }
+            else
+            {
+                const float g = feedback > 0.75f ? (feedback - 0.75f) * 4.0f : 0.0f;
+                halfFeedbacks[i] = feedback * 0.5f;
+                meanWeights[i] = (1.0f - g) * 0.5f;
+                lastWeights[i] = g;
+            }
 
             const float increment2 = inc2.next();
             y2[i] = level2.next();
-            selfModulations[i] = selfModulation2.next();
+            const float u = selfModulation2.next();
+            selfModulations[i] = u;
+            selfScales[i] = 1.0f / (u + 1.0f);
             phases2[i] = op2.phase;
             op2.phase = fmAdvance<smallSteps> (op2.phase, increment2);
 
@@ -136,10 +175,39 @@ void FmDuo::renderChunks (float* up, int numSamples) noexcept
         fmSines (phases2, arguments, length);
         for (int i = 0; i < length; ++i)
             y2[i] *= arguments[i];
-        op2.takeSelfModulated (y2, selfModulations, length);
+
+        float output1 = op1.output, previous1 = op1.previousOutput;
+        float output2 = op2.output, previous2 = op2.previousOutput;
 
         for (int i = 0; i < length; ++i)
-            arguments[i] = carrierPhases[i] + indexes[i] * (y1[i] + y2[i]);
+        {
+            // The library sine, as in FmOperator::stepFed: a loop that
+            // magnifies any difference in its last place.
+            float fed;
+            if constexpr (gentleFeedback)
+                fed = halfFeedbacks[i] * (output1 + previous1);
+            else
+                fed = halfFeedbacks[i] * (meanWeights[i] * (output1 + previous1) + lastWeights[i] * output1);
+
+            const float s1 = std::sin (6.283185307f * (phases1[i] + fed)) * levels1[i];
+            previous1 = output1;
+            output1 = s1;
+
+            // FmOperator::takeSelfModulated, one step.
+            float s2 = y2[i];
+            const float u = selfModulations[i];
+            if (u > 0.0f)
+                s2 *= (u * output2 + 1.0f) * selfScales[i];
+            previous2 = output2;
+            output2 = s2;
+
+            arguments[i] = carrierPhases[i] + indexes[i] * (s1 + s2);
+        }
+
+        op1.output = output1;
+        op1.previousOutput = previous1;
+        op2.output = output2;
+        op2.previousOutput = previous2;
 
         float* chunkOut = up + start;
         fmSines (arguments, chunkOut, length);

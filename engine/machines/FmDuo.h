@@ -39,7 +39,7 @@ private:
 
     Increments targetIncrements() const noexcept;
     void renderOversampled (float* up, int numSamples) noexcept;
-    template <bool smallSteps>
+    template <bool smallSteps, bool gentleFeedback>
     void renderChunks (float* up, int numSamples) noexcept;
 
     FmOperator operator1, operator2;

@@ -43,62 +43,70 @@ struct ReverbTank
     /** The tank held in locals over a loop of samples, so the stores into
         the lines cannot alias its positions and damping states, which then
         stay in registers: construct, process the samples in order (each
-        exactly as ReverbTank::process), then finish(). */
+        exactly as ReverbTank::process), then finish().
+
+        The four lines are four lanes of one vector: every lane does the
+        same operations in the same order as a line did on its own, so the
+        results are the same to the bit, in about half the instructions. */
     struct Runner
     {
-        explicit Runner (ReverbTank& t) noexcept : tank (t), prepared (t.lines[0].length > 0)
+        using Lanes = float __attribute__ ((vector_size (16)));
+        using IntLanes = int __attribute__ ((vector_size (16)));
+
+        explicit Runner (ReverbTank& t) noexcept
+            : tank (t),
+              buffers { t.lines[0].buffer.data(), t.lines[1].buffer.data(), t.lines[2].buffer.data(), t.lines[3].buffer.data() },
+              lengths { t.lines[0].length, t.lines[1].length, t.lines[2].length, t.lines[3].length },
+              positions { t.lines[0].writePosition, t.lines[1].writePosition, t.lines[2].writePosition, t.lines[3].writePosition },
+              floatLengths (__builtin_convertvector (lengths, Lanes)),
+              delays { t.tapDelays[0], t.tapDelays[1], t.tapDelays[2], t.tapDelays[3] },
+              states { t.dampingStates[0], t.dampingStates[1], t.dampingStates[2], t.dampingStates[3] },
+              prepared (t.lines[0].length > 0)
         {
-            for (int i = 0; i < 4; ++i)
-            {
-                buffers[i] = t.lines[i].buffer.data();
-                lengths[i] = t.lines[i].length;
-                positions[i] = t.lines[i].writePosition;
-                delays[i] = t.tapDelays[i];
-                states[i] = t.dampingStates[i];
-            }
         }
 
         std::array<float, 4> process (float input, float damping, float feedback) noexcept
         {
-            std::array<float, 4> t {};
-
             if (! prepared) // nothing to read
-                return t;
+                return {};
 
+            // Every tap delay is shorter than its line, so one wrap brings
+            // the read position into it; it then lies in 0..length (length
+            // itself only by rounding), so one compare does what a modulo
+            // would.
+            Lanes r = __builtin_convertvector (positions, Lanes) - delays;
+            r += r < 0.0f ? floatLengths : Lanes {};
+            const IntLanes whole = __builtin_convertvector (r, IntLanes);
+            const IntLanes j = whole < lengths ? whole : whole - lengths;
+            const IntLanes next = j + 1 < lengths ? j + 1 : IntLanes {};
+            const Lanes fraction = r - __builtin_convertvector (whole, Lanes);
+
+            const Lanes here { buffers[0][j[0]], buffers[1][j[1]], buffers[2][j[2]], buffers[3][j[3]] };
+            const Lanes after { buffers[0][next[0]], buffers[1][next[1]], buffers[2][next[2]], buffers[3][next[3]] };
+            const Lanes t = here + fraction * (after - here);
+
+            // The Hadamard mix, each sum added up in the order
+            // t0 (+-) t1 (+-) t2 (+-) t3; subtracting is adding the negation.
+            const Lanes first { t[0], t[0], t[0], t[0] };
+            const Lanes second { t[1], -t[1], t[1], -t[1] };
+            const Lanes third { t[2], t[2], -t[2], -t[2] };
+            const Lanes fourth { t[3], -t[3], -t[3], t[3] };
+            const Lanes y = (((first + second) + third) + fourth) * 0.5f;
+
+            // Flushed here, so a silent input lets the loop fall to exact
+            // zeros instead of circulating denormals through the lines.
+            const Lanes damped = states + (y - states) * damping;
+            const Lanes magnitude = damped < 0.0f ? -damped : damped;
+            states = magnitude < kTinyState ? Lanes {} : damped;
+
+            const Lanes written = states * feedback + input;
             for (int i = 0; i < 4; ++i)
-            {
-                // Every tap delay is shorter than its line, so one wrap
-                // brings the read position into it.
-                float r = (float) positions[i] - delays[i];
-                if (r < 0.0f)
-                    r += (float) lengths[i];
+                buffers[i][positions[i]] = written[i];
 
-                // r lies in 0..length here (length itself only by rounding),
-                // so one compare does what a modulo would.
-                const int whole = (int) r;
-                const int j = whole < lengths[i] ? whole : whole - lengths[i];
-                const int next = j + 1 < lengths[i] ? j + 1 : 0;
-                const float* b = buffers[i];
-                t[(std::size_t) i] = b[j] + (r - (float) whole) * (b[next] - b[j]);
-            }
+            positions += 1;
+            positions = positions >= lengths ? IntLanes {} : positions;
 
-            const float y[4] = { (t[0] + t[1] + t[2] + t[3]) * 0.5f,
-                                 (t[0] - t[1] + t[2] - t[3]) * 0.5f,
-                                 (t[0] + t[1] - t[2] - t[3]) * 0.5f,
-                                 (t[0] - t[1] - t[2] + t[3]) * 0.5f };
-
-            for (int i = 0; i < 4; ++i)
-            {
-                // Flushed here, so a silent input lets the loop fall to exact
-                // zeros instead of circulating denormals through the lines.
-                states[i] = flushTiny (states[i] + (y[i] - states[i]) * damping);
-                buffers[i][positions[i]] = states[i] * feedback + input;
-
-                if (++positions[i] >= lengths[i])
-                    positions[i] = 0;
-            }
-
-            return t;
+            return { t[0], t[1], t[2], t[3] };
         }
 
         void finish() noexcept
@@ -112,8 +120,8 @@ struct ReverbTank
 
         ReverbTank& tank;
         float* buffers[4];
-        int lengths[4], positions[4];
-        float delays[4], states[4];
+        IntLanes lengths, positions;
+        Lanes floatLengths, delays, states;
         bool prepared;
     };
 
