@@ -113,6 +113,8 @@ void TrackChain::prepare (double newSampleRate, int maxBlockSize)
     for (auto& buffer : workBuffers)
         buffer.assign ((size_t) blockSize, 0.0f);
 
+    plan.prepare (blockSize);
+
     ampEnv.prepare (sampleRate);
     filterLeft.prepare (sampleRate);
     filterRight.prepare (sampleRate);

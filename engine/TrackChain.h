@@ -3,6 +3,7 @@
 #include "AmpEnvelope.h"
 #include "PeakEq.h"
 #include "RateReducer.h"
+#include "StagePlan.h"
 #include "TrackDelay.h"
 #include "TrackFilter.h"
 #include "TrackLfo.h"
@@ -131,6 +132,16 @@ public:
         Blocks longer than the prepared size are rendered in parts. */
     void render (float* left, float* right, int n) noexcept;
 
+    /** The mixer's render of one block of at most the prepared size: as
+        render(), except that a mono machine's filter stages are left out.
+        Then it returns true with the block in plan; TrackLanes runs the
+        stages and finishStages() ends the block. */
+    bool renderLeavingStages (float* left, float* right, int n) noexcept;
+
+    /** Pan, kit effect, delay and level of the block renderLeavingStages()
+        left, added into left and right, once plan.held holds the stages. */
+    void finishStages (float* left, float* right, int n) noexcept;
+
     /** The value slot s plays while locked, given its live knob value: the
         lock value, or for a relative lock the lock value moved by how far the
         knob has moved since the lock was recorded, in the slot's range. */
@@ -161,6 +172,7 @@ public:
     TrackDelay delay;
     TrackParamTable params;
     std::array<std::vector<float>, 4> workBuffers; // sized by prepare
+    StagePlan plan;                                 // a mono block left to the lanes
     PeakEq eqRight;
     TrackFilter filterRight;
     RateReducer reducerRight;
@@ -207,6 +219,12 @@ private:
 
     // Rendering, one block of at most blockSize samples.
     void renderBlock (float* left, float* right, int n) noexcept;
+    /** Everything before a mono machine's stages; renders the other kinds
+        of block whole and returns false for them. */
+    bool startBlock (float* left, float* right, int n) noexcept;
+    void planStages (int n) noexcept;
+    /** A kit effect's output on through the delay and level into left and right. */
+    void renderKitTail (const float* kitLeft, const float* kitRight, float* left, float* right, int n) noexcept;
     void buildSlotValues (float* v, int n) noexcept;
     void setUpStages (const float* v) noexcept;
     void movePitch (int n) noexcept;

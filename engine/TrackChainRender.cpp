@@ -41,6 +41,30 @@ void TrackChain::render (float* left, float* right, int n) noexcept
 
 void TrackChain::renderBlock (float* left, float* right, int n) noexcept
 {
+    if (startBlock (left, right, n))
+        renderMono (left, right, n);
+}
+
+bool TrackChain::renderLeavingStages (float* left, float* right, int n) noexcept
+{
+    if (machine == nullptr || n <= 0 || blockSize <= 0)
+        return false;
+
+    if (n > blockSize)
+    {
+        render (left, right, n);
+        return false;
+    }
+
+    if (! startBlock (left, right, n))
+        return false;
+
+    planStages (n);
+    return true;
+}
+
+bool TrackChain::startBlock (float* left, float* right, int n) noexcept
+{
     float v[kNumSlots];
     buildSlotValues (v, n);
 
@@ -72,7 +96,7 @@ void TrackChain::renderBlock (float* left, float* right, int n) noexcept
         pitch = targetPitch;
         glideStep = 0.0f;
         renderIdle (left, right, n);
-        return;
+        return false;
     }
 
     movePitch (n);
@@ -95,8 +119,10 @@ void TrackChain::renderBlock (float* left, float* right, int n) noexcept
     }
     else
     {
-        renderMono (left, right, n);
+        return true;
     }
+
+    return false;
 }
 
 //==============================================================================
@@ -466,7 +492,89 @@ void TrackChain::renderMono (float* left, float* right, int n) noexcept
         return;
 
     m.processKitFx (dry, kitRight, n);
+    renderKitTail (dry, kitRight, left, right, n);
+}
 
+void TrackChain::planStages (int n) noexcept
+{
+    auto& m = *machine;
+    float* dry = workBuffers[0].data();
+    std::fill (dry, dry + n, 0.0f);
+    m.render (dry, n);
+
+    // The same values, in the same order per generator, as renderMono's
+    // chunks work out.
+    plan.kitFx = m.hasKitFx();
+    bool* take = plan.take.get();
+
+    for (int start = 0; start < n; start += kChunk)
+    {
+        const int length = std::min (kChunk, n - start);
+
+        ampEnv.render (plan.env.data() + start, length);
+        fillRamp (volumeGain, plan.vol.data() + start, length);
+
+        if (reducerLeft.takesEverySample())
+        {
+            reducerLeft.advanceEverySample (length);
+            std::fill (take + start, take + start + length, true);
+        }
+        else
+        {
+            reducerLeft.planTakes (take + start, length);
+        }
+
+        fillRamp (panLeftGain, plan.panLeft.data() + start, length);
+        fillRamp (panRightGain, plan.panRight.data() + start, length);
+
+        if (! plan.kitFx)
+        {
+            delay.planTaps (plan.taps.data() + start, length);
+            fillRamp (levelGain, plan.level.data() + start, length);
+        }
+    }
+}
+
+void TrackChain::finishStages (float* left, float* right, int n) noexcept
+{
+    const float* held = plan.held.data();
+    const float* panLeft = plan.panLeft.data();
+    const float* panRight = plan.panRight.data();
+
+    if (! plan.kitFx)
+    {
+        const float* level = plan.level.data();
+        const TrackDelay::Tap* taps = plan.taps.data();
+        TrackDelay::Runner echo (delay);
+
+        for (int k = 0; k < n; ++k)
+        {
+            float l = held[k] * panLeft[k];
+            float r = held[k] * panRight[k];
+            echo.tick (taps[k], l, r, l, r);
+            left[k] += level[k] * l;
+            right[k] += level[k] * r;
+        }
+
+        echo.finish();
+        return;
+    }
+
+    float* kitLeft = workBuffers[0].data();
+    float* kitRight = workBuffers[1].data();
+
+    for (int k = 0; k < n; ++k)
+    {
+        kitLeft[k] = panLeft[k] * held[k];
+        kitRight[k] = panRight[k] * held[k];
+    }
+
+    machine->processKitFx (kitLeft, kitRight, n);
+    renderKitTail (kitLeft, kitRight, left, right, n);
+}
+
+void TrackChain::renderKitTail (const float* kitLeft, const float* kitRight, float* left, float* right, int n) noexcept
+{
     for (int start = 0; start < n; start += kChunk)
     {
         const int length = std::min (kChunk, n - start);
@@ -479,7 +587,7 @@ void TrackChain::renderMono (float* left, float* right, int n) noexcept
 
         for (int i = 0; i < length; ++i)
         {
-            float l = dry[start + i], r = kitRight[start + i];
+            float l = kitLeft[start + i], r = kitRight[start + i];
             echo.tick (taps[i], l, r, l, r);
             left[start + i] += level[i] * l;
             right[start + i] += level[i] * r;

@@ -73,6 +73,9 @@ void TrackMixer::prepare (double newSampleRate, int maxBlockSize)
 
     for (auto& chain : chains)
         chain.prepare (newSampleRate, maxBlockSize);
+
+    lanes.prepare (blockSize);
+    numPending = 0;
 }
 
 float TrackMixer::masterTarget() const noexcept
@@ -159,11 +162,18 @@ void TrackMixer::renderSimpleOrder (const bool* toMix, int n) noexcept
 {
     for (int t = 0; t < kNumTracks; ++t)
     {
-        renderTrack (t, t > 0 ? t - 1 : kNoSource, n);
+        if (readsOtherTracks (t))
+            flushLanes (n);
 
+        startTrack (t, t > 0 ? t - 1 : kNoSource, n);
+    }
+
+    flushLanes (n);
+
+    // Summed in track order, as if each were added when it ended.
+    for (int t = 0; t < kNumTracks; ++t)
         if (toMix[t])
             addToMix (t, n);
-    }
 }
 
 void TrackMixer::renderDependencyOrder (const bool* toMix, int n) noexcept
@@ -178,9 +188,14 @@ void TrackMixer::renderDependencyOrder (const bool* toMix, int n) noexcept
         if (m != nullptr && m->isEffect())
             continue;
 
-        renderTrack (t, t > 0 && done[t - 1] ? t - 1 : kNoSource, n);
+        if (readsOtherTracks (t))
+            flushLanes (n);
+
+        startTrack (t, t > 0 && done[t - 1] ? t - 1 : kNoSource, n);
         done[t] = true;
     }
+
+    flushLanes (n);
 
     // Then the effects, each once its source has rendered; six passes settle
     // any chain of effects feeding effects.
@@ -212,6 +227,18 @@ void TrackMixer::renderDependencyOrder (const bool* toMix, int n) noexcept
 
 void TrackMixer::renderTrack (int track, int source, int n) noexcept
 {
+    startTrack (track, source, n);
+    flushLanes (n);
+}
+
+bool TrackMixer::readsOtherTracks (int track) const noexcept
+{
+    const auto* m = chains[(size_t) track].machine.get();
+    return m != nullptr && m->readsOtherTracks();
+}
+
+void TrackMixer::startTrack (int track, int source, int n) noexcept
+{
     if (track < 0 || track >= kNumTracks || n <= 0 || n > blockSize)
         return;
 
@@ -237,7 +264,37 @@ void TrackMixer::renderTrack (int track, int source, int n) noexcept
     const auto& previous = chains[(size_t) (track > 0 ? track - 1 : 0)];
     chain.syncFrequency = track > 0 && previous.hasPlayed ? TrackChain::pitchToHz (previous.pitch) : 0.0f;
 
-    chain.render (left, right, n);
+    if (chain.renderLeavingStages (left, right, n))
+        pending[(size_t) numPending++] = track;
+    else
+        endTrack (track, n);
+}
+
+void TrackMixer::flushLanes (int n) noexcept
+{
+    if (numPending == 0)
+        return;
+
+    TrackChain* waiting[kNumTracks];
+    for (int i = 0; i < numPending; ++i)
+        waiting[i] = &chains[(size_t) pending[(size_t) i]];
+
+    lanes.render (waiting, numPending, n);
+
+    for (int i = 0; i < numPending; ++i)
+    {
+        const int track = pending[(size_t) i];
+        waiting[i]->finishStages (trackLeftBuffer (track), trackRightBuffer (track), n);
+        endTrack (track, n);
+    }
+
+    numPending = 0;
+}
+
+void TrackMixer::endTrack (int track, int n) noexcept
+{
+    float* left = trackLeftBuffer (track);
+    float* right = trackRightBuffer (track);
 
     // The chain still runs while silenced, so its state moves on with time;
     // the cleared buffers also feed silence to any effect that uses this track.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TrackChain.h"
+#include "TrackLanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -126,10 +127,21 @@ private:
     void renderSimpleOrder (const bool* toMix, int n) noexcept;
     void renderDependencyOrder (const bool* toMix, int n) noexcept;
     void addToMix (int track, int n) noexcept;
+    /** renderTrack, except that a mono track's filter stages may wait in
+        pending for flushLanes(), which runs all waiting tracks side by side. */
+    void startTrack (int track, int source, int n) noexcept;
+    void flushLanes (int n) noexcept;
+    void endTrack (int track, int n) noexcept;
+    /** True when track's machine reads another track's output, so every
+        waiting track must be finished first. */
+    bool readsOtherTracks (int track) const noexcept;
     void applyMasterLevel (float* left, float* right, int n,
                            float* const* trackLeft, float* const* trackRight, const bool* ownOutput, int offset) noexcept;
 
     std::array<bool, kNumTracks> silencedThisCall {}; // buffers cleared by a mute: nothing to add
+    TrackLanes lanes;
+    std::array<int, kNumTracks> pending {};           // tracks whose stages wait for the lanes
+    int numPending = 0;
 };
 
 } // namespace zanto

@@ -13,6 +13,7 @@ void Machine::setTempo (float) {}
 void Machine::setExternalInput (const float*, const float*) {}
 bool Machine::consumesPreviousTrack() const { return false; }
 bool Machine::isEffect() const { return false; }
+bool Machine::readsOtherTracks() const { return isEffect() || consumesPreviousTrack(); }
 bool Machine::isStereo() const { return false; }
 bool Machine::hasKitFx() const { return false; }
 bool Machine::kitFxRinging() const { return false; }

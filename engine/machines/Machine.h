@@ -66,6 +66,11 @@ public:
         then stays out of the main mix. */
     virtual bool consumesPreviousTrack() const;
 
+    /** True when this block's sound depends on the external input, so the
+        tracks feeding it must have finished first. The default: effects and
+        machines that consume the previous track. */
+    virtual bool readsOtherTracks() const;
+
     /** True when the machine processes its FX source instead of sounding. */
     virtual bool isEffect() const;
 

@@ -31,6 +31,7 @@ public:
     void setTempo (float bpm) override { robo.setTempo (bpm); }
     void setExternalInput (const float* left, const float* right) override { robo.setExternalInput (left, right); }
     bool consumesPreviousTrack() const override { return robo.consumesPreviousTrack(); }
+    bool readsOtherTracks() const override { return robo.readsOtherTracks(); }
     void render (float* out, int n) override { robo.render (out, n); }
     bool isActive() const override { return robo.isActive(); }
 

@@ -37,6 +37,7 @@ public:
     void setTempo (float bpm) override { rom.setTempo (bpm); }
     void setExternalInput (const float* left, const float* right) override;
     bool consumesPreviousTrack() const override { return rom.consumesPreviousTrack(); }
+    bool readsOtherTracks() const override { return rom.readsOtherTracks(); }
     void render (float* out, int n) override;
     bool isActive() const override { return rom.isActive(); }
 

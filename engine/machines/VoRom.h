@@ -61,6 +61,9 @@ public:
     void setTempo (float bpm) override { tempo = bpm > 1.0f ? bpm : 120.0f; }
     void setExternalInput (const float* left, const float* right) override;
     bool consumesPreviousTrack() const override;
+    /** Always: the mode that reads the previous track may be chosen by the
+        very block that renders. */
+    bool readsOtherTracks() const override { return true; }
     void render (float* out, int n) override;
     bool isActive() const override { return gate; }
 

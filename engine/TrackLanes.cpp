@@ -1,0 +1,305 @@
+#include "TrackLanes.h"
+
+#include "TrackChain.h"
+#include "VectorClones.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace zanto
+{
+namespace
+{
+constexpr int kLanes = TrackLanes::kLanes;
+constexpr int kStages = 4;  // high-pass 1 and 2, low-pass 1 and 2
+constexpr int kChunk = 64;  // the chain's chunk: its filter runs end at these boundaries
+
+using Floats = float __attribute__ ((vector_size (kLanes * sizeof (float))));
+using Ints = int32_t __attribute__ ((vector_size (kLanes * sizeof (int32_t))));
+
+/** Every lane's stage values, one array of eight per value. */
+struct alignas (32) Lanes
+{
+    float eqB0[kLanes], eqB1[kLanes], eqB2[kLanes], eqA1[kLanes], eqA2[kLanes];
+    float eqS1[kLanes], eqS2[kLanes];
+    float inputGain[kLanes], gain[kLanes], held[kLanes];
+    float a1[kStages][kLanes], a2[kStages][kLanes], a3[kStages][kLanes], k[kStages][kLanes];
+    float ic1[kStages][kLanes], ic2[kStages][kLanes];
+    float drive[kLanes], driveNormaliser[kLanes];
+    uint32_t driven = 0; // bit l: lane l drives into tanh
+};
+
+inline Floats load (const float* p) noexcept
+{
+    Floats v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline Ints loadInts (const int32_t* p) noexcept
+{
+    Ints v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void store (float* p, Floats v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+/** The lanes' samples from .. to: the same operations, in the same order,
+    as TrackChain's sample loop (PeakEq::Runner, TrackFilter::Runner, the
+    gains and the hold). */
+template <bool driven>
+inline __attribute__ ((always_inline)) void runLanes (Lanes& s, const float* input, const float* env, const float* vol,
+                                                      const int32_t* take, float* held, int from, int to) noexcept
+{
+    const Floats b0 = load (s.eqB0), b1 = load (s.eqB1), b2 = load (s.eqB2);
+    const Floats ea1 = load (s.eqA1), ea2 = load (s.eqA2);
+    const Floats inputGain = load (s.inputGain), gain = load (s.gain);
+    Floats s1 = load (s.eqS1), s2 = load (s.eqS2), h = load (s.held);
+
+    Floats a1[kStages], a2[kStages], a3[kStages], k[kStages], ic1[kStages], ic2[kStages];
+    for (int j = 0; j < kStages; ++j)
+    {
+        a1[j] = load (s.a1[j]);
+        a2[j] = load (s.a2[j]);
+        a3[j] = load (s.a3[j]);
+        k[j] = load (s.k[j]);
+        ic1[j] = load (s.ic1[j]);
+        ic2[j] = load (s.ic2[j]);
+    }
+
+    for (int i = from; i < to; ++i)
+    {
+        const Floats x0 = load (input + i * kLanes);
+        const Floats y = b0 * x0 + s1;
+        s1 = b1 * x0 - ea1 * y + s2;
+        s2 = b2 * x0 - ea2 * y;
+
+        Floats x = y * inputGain;
+
+        if constexpr (driven)
+        {
+            alignas (32) float lanes[kLanes];
+            store (lanes, x);
+
+            for (int l = 0; l < kLanes; ++l)
+                if ((s.driven >> l) & 1u)
+                    lanes[l] = std::tanh (s.drive[l] * lanes[l]) * s.driveNormaliser[l];
+
+            x = load (lanes);
+        }
+
+        for (int j = 0; j < kStages; ++j)
+        {
+            const Floats d = x - ic2[j];
+            const Floats y1 = a1[j] * ic1[j] + a2[j] * d;
+            const Floats y2 = ic2[j] + a2[j] * ic1[j] + a3[j] * d;
+            ic1[j] = 2.0f * y1 - ic1[j];
+            ic2[j] = 2.0f * y2 - ic2[j];
+            x = j < 2 ? x - k[j] * y1 - y2 : y2;
+        }
+
+        const Floats scaled = x * load (env + i * kLanes) * gain * load (vol + i * kLanes);
+        h = loadInts (take + i * kLanes) != 0 ? scaled : h;
+        store (held + i * kLanes, h);
+    }
+
+    store (s.eqS1, s1);
+    store (s.eqS2, s2);
+    store (s.held, h);
+
+    for (int j = 0; j < kStages; ++j)
+    {
+        store (s.ic1[j], ic1[j]);
+        store (s.ic2[j], ic2[j]);
+    }
+}
+
+ZANTO_VECTOR_CLONES
+void runPlainLanes (Lanes& s, const float* input, const float* env, const float* vol,
+                    const int32_t* take, float* held, int from, int to) noexcept
+{
+    runLanes<false> (s, input, env, vol, take, held, from, to);
+}
+
+ZANTO_VECTOR_CLONES
+void runDrivenLanes (Lanes& s, const float* input, const float* env, const float* vol,
+                     const int32_t* take, float* held, int from, int to) noexcept
+{
+    runLanes<true> (s, input, env, vol, take, held, from, to);
+}
+
+SvfStage* stagesOf (TrackFilter& f, int j) noexcept
+{
+    SvfStage* stages[kStages] = { &f.highPass1, &f.highPass2, &f.lowPass1, &f.lowPass2 };
+    return stages[j];
+}
+
+/** Hands lane l's filter states back to its filter, starts the filter's
+    next run (which may refresh coefficients and flush tiny states) and
+    takes states and coefficients again. Returns the run's length. */
+int beginLaneRun (Lanes& s, int l, TrackFilter& filter, int maxLength) noexcept
+{
+    for (int j = 0; j < kStages; ++j)
+    {
+        auto* stage = stagesOf (filter, j);
+        stage->ic1eq = s.ic1[j][l];
+        stage->ic2eq = s.ic2[j][l];
+    }
+
+    const int run = filter.beginRun (maxLength);
+
+    for (int j = 0; j < kStages; ++j)
+    {
+        const auto* stage = stagesOf (filter, j);
+        s.ic1[j][l] = stage->ic1eq;
+        s.ic2[j][l] = stage->ic2eq;
+        s.a1[j][l] = stage->a1;
+        s.a2[j][l] = stage->a2;
+        s.a3[j][l] = stage->a3;
+        s.k[j][l] = stage->k;
+    }
+
+    return run;
+}
+} // namespace
+
+void TrackLanes::prepare (int maxBlockSize)
+{
+    blockSize = std::max (0, maxBlockSize);
+    const auto size = (size_t) blockSize * kLanes;
+
+    for (auto* v : { &input, &env, &vol, &held })
+        v->assign (size, 0.0f);
+
+    take.assign (size, 0);
+}
+
+void TrackLanes::render (TrackChain* const* chains, int count, int n) noexcept
+{
+    count = std::min (count, kLanes);
+
+    if (count <= 0 || n <= 0 || n > blockSize)
+        return;
+
+    // Lanes past count stay zero and produce zero.
+    Lanes s {};
+
+    for (int l = 0; l < kLanes; ++l)
+    {
+        float* in = input.data() + l;
+        float* e = env.data() + l;
+        float* v = vol.data() + l;
+        int32_t* t = take.data() + l;
+
+        if (l >= count)
+        {
+            for (int i = 0; i < n; ++i)
+                in[i * kLanes] = e[i * kLanes] = v[i * kLanes] = 0.0f;
+            for (int i = 0; i < n; ++i)
+                t[i * kLanes] = 0;
+            continue;
+        }
+
+        auto& chain = *chains[l];
+        const float* dry = chain.workBuffers[0].data();
+        const bool* takes = chain.plan.take.get();
+
+        for (int i = 0; i < n; ++i)
+        {
+            in[i * kLanes] = dry[i];
+            e[i * kLanes] = chain.plan.env[(size_t) i];
+            v[i * kLanes] = chain.plan.vol[(size_t) i];
+            t[i * kLanes] = takes[i] ? -1 : 0;
+        }
+
+        // A bypassed band is the identity on a zero state; its own state
+        // waits untouched.
+        const auto& eq = chain.eqLeft;
+        s.eqB0[l] = eq.bypass ? 1.0f : eq.b0;
+        s.eqB1[l] = eq.bypass ? 0.0f : eq.b1;
+        s.eqB2[l] = eq.bypass ? 0.0f : eq.b2;
+        s.eqA1[l] = eq.bypass ? 0.0f : eq.a1;
+        s.eqA2[l] = eq.bypass ? 0.0f : eq.a2;
+        s.eqS1[l] = eq.bypass ? 0.0f : eq.s1;
+        s.eqS2[l] = eq.bypass ? 0.0f : eq.s2;
+
+        const auto& filter = chain.filterLeft;
+        s.inputGain[l] = filter.inputGain;
+        s.drive[l] = filter.drive;
+        s.driveNormaliser[l] = filter.driveNormaliser;
+        if (filter.drive > 1.0f)
+            s.driven |= 1u << l;
+
+        for (int j = 0; j < kStages; ++j)
+        {
+            const auto* stage = stagesOf (chain.filterLeft, j);
+            s.ic1[j][l] = stage->ic1eq;
+            s.ic2[j][l] = stage->ic2eq;
+        }
+
+        s.gain[l] = chain.velocity;
+        s.held[l] = chain.reducerLeft.heldValue;
+    }
+
+    // Each lane's filter moves on in its own runs, as in its chain; a
+    // segment runs until the next lane needs new coefficients.
+    int remaining[kLanes] {};
+    const auto run = s.driven != 0 ? runDrivenLanes : runPlainLanes;
+
+    for (int start = 0; start < n; start += kChunk)
+    {
+        const int chunkEnd = std::min (n, start + kChunk);
+
+        for (int i = start; i < chunkEnd;)
+        {
+            int segment = chunkEnd - i;
+
+            for (int l = 0; l < count; ++l)
+            {
+                if (remaining[l] == 0)
+                    remaining[l] = beginLaneRun (s, l, chains[l]->filterLeft, chunkEnd - i);
+
+                segment = std::min (segment, remaining[l]);
+            }
+
+            run (s, input.data(), env.data(), vol.data(), take.data(), held.data(), i, i + segment);
+
+            for (int l = 0; l < count; ++l)
+                remaining[l] -= segment;
+
+            i += segment;
+        }
+    }
+
+    for (int l = 0; l < count; ++l)
+    {
+        auto& chain = *chains[l];
+
+        for (int j = 0; j < kStages; ++j)
+        {
+            auto* stage = stagesOf (chain.filterLeft, j);
+            stage->ic1eq = s.ic1[j][l];
+            stage->ic2eq = s.ic2[j][l];
+        }
+
+        if (! chain.eqLeft.bypass)
+        {
+            chain.eqLeft.s1 = s.eqS1[l];
+            chain.eqLeft.s2 = s.eqS2[l];
+        }
+
+        chain.reducerLeft.heldValue = s.held[l];
+
+        float* out = chain.plan.held.data();
+        const float* h = held.data() + l;
+        for (int i = 0; i < n; ++i)
+            out[i] = h[i * kLanes];
+    }
+}
+
+} // namespace zanto
