@@ -138,9 +138,10 @@ public:
         stages and finishStages() ends the block. */
     bool renderLeavingStages (float* left, float* right, int n) noexcept;
 
-    /** Pan, kit effect, delay and level of the block renderLeavingStages()
-        left, added into left and right, once plan.held holds the stages. */
-    void finishStages (float* left, float* right, int n) noexcept;
+    /** Once plan.held holds the filter stages of the block that
+        renderLeavingStages() left: pan and kit effect into plan.inLeft and
+        plan.inRight, for the delay (TrackLanes again). */
+    void panStages (int n) noexcept;
 
     /** The value slot s plays while locked, given its live knob value: the
         lock value, or for a relative lock the lock value moved by how far the

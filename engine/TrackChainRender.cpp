@@ -527,50 +527,39 @@ void TrackChain::planStages (int n) noexcept
         fillRamp (panLeftGain, plan.panLeft.data() + start, length);
         fillRamp (panRightGain, plan.panRight.data() + start, length);
 
-        if (! plan.kitFx)
-        {
-            delay.planTaps (plan.taps.data() + start, length);
-            fillRamp (levelGain, plan.level.data() + start, length);
-        }
+        // The kit effect does not move the delay or the level, so these
+        // are planned before it runs too.
+        delay.planTaps (plan.taps.data() + start, length);
+        fillRamp (levelGain, plan.level.data() + start, length);
     }
 }
 
-void TrackChain::finishStages (float* left, float* right, int n) noexcept
+void TrackChain::panStages (int n) noexcept
 {
     const float* held = plan.held.data();
     const float* panLeft = plan.panLeft.data();
     const float* panRight = plan.panRight.data();
+    float* inLeft = plan.inLeft.data();
+    float* inRight = plan.inRight.data();
 
     if (! plan.kitFx)
     {
-        const float* level = plan.level.data();
-        const TrackDelay::Tap* taps = plan.taps.data();
-        TrackDelay::Runner echo (delay);
-
         for (int k = 0; k < n; ++k)
         {
-            float l = held[k] * panLeft[k];
-            float r = held[k] * panRight[k];
-            echo.tick (taps[k], l, r, l, r);
-            left[k] += level[k] * l;
-            right[k] += level[k] * r;
+            inLeft[k] = held[k] * panLeft[k];
+            inRight[k] = held[k] * panRight[k];
         }
 
-        echo.finish();
         return;
     }
 
-    float* kitLeft = workBuffers[0].data();
-    float* kitRight = workBuffers[1].data();
-
     for (int k = 0; k < n; ++k)
     {
-        kitLeft[k] = panLeft[k] * held[k];
-        kitRight[k] = panRight[k] * held[k];
+        inLeft[k] = panLeft[k] * held[k];
+        inRight[k] = panRight[k] * held[k];
     }
 
-    machine->processKitFx (kitLeft, kitRight, n);
-    renderKitTail (kitLeft, kitRight, left, right, n);
+    machine->processKitFx (inLeft, inRight, n);
 }
 
 void TrackChain::renderKitTail (const float* kitLeft, const float* kitRight, float* left, float* right, int n) noexcept

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+// The eight-lane vectors never cross a function boundary that is not
+// inlined, so the warning about their calling convention does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace zanto
 {
 namespace
@@ -131,6 +135,162 @@ void runDrivenLanes (Lanes& s, const float* input, const float* env, const float
                      const int32_t* take, float* held, int from, int to) noexcept
 {
     runLanes<true> (s, input, env, vol, take, held, from, to);
+}
+
+/** Every lane's delay: lines, positions and the feedback filters (high-
+    pass then low-pass per channel), one array of eight per value. */
+struct alignas (32) DelayLanes
+{
+    enum { kHighLeft, kHighRight, kLowLeft, kLowRight, kFilters };
+
+    float send[kLanes], feedback[kLanes], threshold[kLanes];
+    int32_t pingPong[kLanes]; // -1: ping-pong routing
+    float a1[kFilters][kLanes], a2[kFilters][kLanes], a3[kFilters][kLanes], k[kFilters][kLanes];
+    float ic1[kFilters][kLanes], ic2[kFilters][kLanes];
+    uint32_t bits[kLanes];
+
+    float* lineLeft[kLanes];
+    float* lineRight[kLanes];
+    int32_t length[kLanes], writePos[kLanes];
+    const TrackDelay::Tap* taps[kLanes];
+    const float* inLeft[kLanes];
+    const float* inRight[kLanes];
+    const float* level[kLanes];
+    float* outLeft[kLanes];
+    float* outRight[kLanes];
+};
+
+inline Ints toBits (Floats v) noexcept
+{
+    Ints bits;
+    std::memcpy (&bits, &v, sizeof (bits));
+    return bits;
+}
+
+/** One SvfStage step on eight lanes: y1 and y2 as SvfStage computes them. */
+inline __attribute__ ((always_inline)) void svfStep (Floats x, Floats a1, Floats a2, Floats a3, Floats& ic1, Floats& ic2,
+                                                     Floats& y1, Floats& y2) noexcept
+{
+    const Floats d = x - ic2;
+    y1 = a1 * ic1 + a2 * d;
+    y2 = ic2 + a2 * ic1 + a3 * d;
+    ic1 = 2.0f * y1 - ic1;
+    ic2 = 2.0f * y2 - ic2;
+}
+
+/** TrackDelay::Runner::tick for n samples of count lanes, in the same order
+    of operations. The lines are read and written lane by lane; the rest runs
+    on all eight at once. */
+ZANTO_VECTOR_CLONES
+void runDelayLanes (DelayLanes& d, int count, int n) noexcept
+{
+    enum { hl = DelayLanes::kHighLeft, hr = DelayLanes::kHighRight, ll = DelayLanes::kLowLeft, lr = DelayLanes::kLowRight };
+
+    const Floats send = load (d.send), feedback = load (d.feedback), threshold = load (d.threshold);
+    const Ints pingPong = loadInts (d.pingPong);
+    Floats a1[4], a2[4], a3[4], k[4], ic1[4], ic2[4];
+
+    for (int f = 0; f < 4; ++f)
+    {
+        a1[f] = load (d.a1[f]);
+        a2[f] = load (d.a2[f]);
+        a3[f] = load (d.a3[f]);
+        k[f] = load (d.k[f]);
+        ic1[f] = load (d.ic1[f]);
+        ic2[f] = load (d.ic2[f]);
+    }
+
+    Ints bits {};
+
+    for (int i = 0; i < n; ++i)
+    {
+        alignas (32) float nowLeft[kLanes] {}, nextLeft[kLanes] {}, nowRight[kLanes] {}, nextRight[kLanes] {};
+        alignas (32) float fraction[kLanes] {}, inLeft[kLanes] {}, inRight[kLanes] {}, level[kLanes] {};
+
+        for (int l = 0; l < count; ++l)
+        {
+            const auto& tap = d.taps[l][i];
+            nowLeft[l] = d.lineLeft[l][tap.index];
+            nextLeft[l] = d.lineLeft[l][tap.next];
+            nowRight[l] = d.lineRight[l][tap.index];
+            nextRight[l] = d.lineRight[l][tap.next];
+            fraction[l] = tap.fraction;
+            inLeft[l] = d.inLeft[l][i];
+            inRight[l] = d.inRight[l][i];
+            level[l] = d.level[l][i];
+        }
+
+        const Floats frac = load (fraction);
+        const Floats nl = load (nowLeft), nr = load (nowRight);
+        const Floats echoLeft = nl + frac * (load (nextLeft) - nl);
+        const Floats echoRight = nr + frac * (load (nextRight) - nr);
+
+        Floats y1, y2;
+        svfStep (echoLeft, a1[hl], a2[hl], a3[hl], ic1[hl], ic2[hl], y1, y2);
+        const Floats highLeft = echoLeft - k[hl] * y1 - y2;
+        svfStep (highLeft, a1[ll], a2[ll], a3[ll], ic1[ll], ic2[ll], y1, y2);
+        const Floats fedLeft = y2 * feedback;
+
+        svfStep (echoRight, a1[hr], a2[hr], a3[hr], ic1[hr], ic2[hr], y1, y2);
+        const Floats highRight = echoRight - k[hr] * y1 - y2;
+        svfStep (highRight, a1[lr], a2[lr], a3[lr], ic1[lr], ic2[lr], y1, y2);
+        const Floats fedRight = y2 * feedback;
+
+        const Floats l = load (inLeft), r = load (inRight);
+        Floats writes[2] = {
+            pingPong != 0 ? fedRight : l * send + fedLeft,
+            pingPong != 0 ? (l + r) * send * 0.70710677f + fedLeft : r * send + fedRight
+        };
+
+        for (auto& w : writes)
+        {
+            // Beyond full scale the write saturates, lane by lane (rare).
+            const Ints over = (w > 1.0f) | (w < -1.0f);
+            int32_t anyOver = 0;
+            for (int l2 = 0; l2 < kLanes; ++l2)
+                anyOver |= over[l2];
+
+            if (anyOver != 0)
+            {
+                alignas (32) float lanes[kLanes];
+                store (lanes, w);
+                for (int l2 = 0; l2 < kLanes; ++l2)
+                    if (over[l2] != 0)
+                        lanes[l2] = std::tanh (lanes[l2]);
+                w = load (lanes);
+            }
+
+            w = (w < threshold) & (w > -threshold) ? Floats {} : w;
+            bits |= toBits (w);
+        }
+
+        alignas (32) float writeLeft[kLanes], writeRight[kLanes], outLeft[kLanes], outRight[kLanes];
+        store (writeLeft, writes[0]);
+        store (writeRight, writes[1]);
+        store (outLeft, load (level) * (l + echoLeft));
+        store (outRight, load (level) * (r + echoRight));
+
+        for (int l2 = 0; l2 < count; ++l2)
+        {
+            int32_t& position = d.writePos[l2];
+            d.lineLeft[l2][position] = writeLeft[l2];
+            d.lineRight[l2][position] = writeRight[l2];
+            if (++position >= d.length[l2])
+                position = 0;
+
+            d.outLeft[l2][i] += outLeft[l2];
+            d.outRight[l2][i] += outRight[l2];
+        }
+    }
+
+    for (int f = 0; f < 4; ++f)
+    {
+        store (d.ic1[f], ic1[f]);
+        store (d.ic2[f], ic2[f]);
+    }
+
+    for (int l = 0; l < kLanes; ++l)
+        d.bits[l] = (uint32_t) bits[l];
 }
 
 SvfStage* stagesOf (TrackFilter& f, int j) noexcept
@@ -299,6 +459,80 @@ void TrackLanes::render (TrackChain* const* chains, int count, int n) noexcept
         const float* h = held.data() + l;
         for (int i = 0; i < n; ++i)
             out[i] = h[i * kLanes];
+    }
+}
+
+} // namespace zanto
+
+namespace zanto
+{
+namespace
+{
+SvfStage* delayFiltersOf (TrackDelay& delay, int f) noexcept
+{
+    SvfStage* filters[DelayLanes::kFilters] = { &delay.hpLeft, &delay.hpRight, &delay.lpLeft, &delay.lpRight };
+    return filters[f];
+}
+} // namespace
+
+void TrackLanes::renderDelays (TrackChain* const* chains, float* const* left, float* const* right,
+                               int count, int n) noexcept
+{
+    count = std::min (count, kLanes);
+
+    if (count <= 0 || n <= 0 || n > blockSize)
+        return;
+
+    DelayLanes d {};
+
+    for (int l = 0; l < count; ++l)
+    {
+        auto& chain = *chains[l];
+        auto& delay = chain.delay;
+
+        d.send[l] = delay.send;
+        d.feedback[l] = delay.feedback;
+        d.threshold[l] = delay.threshold;
+        d.pingPong[l] = delay.pingPong ? -1 : 0;
+
+        for (int f = 0; f < DelayLanes::kFilters; ++f)
+        {
+            const auto* filter = delayFiltersOf (delay, f);
+            d.a1[f][l] = filter->a1;
+            d.a2[f][l] = filter->a2;
+            d.a3[f][l] = filter->a3;
+            d.k[f][l] = filter->k;
+            d.ic1[f][l] = filter->ic1eq;
+            d.ic2[f][l] = filter->ic2eq;
+        }
+
+        d.lineLeft[l] = delay.leftLine.data();
+        d.lineRight[l] = delay.rightLine.data();
+        d.length[l] = delay.length;
+        d.writePos[l] = delay.writePos;
+        d.taps[l] = chain.plan.taps.data();
+        d.inLeft[l] = chain.plan.inLeft.data();
+        d.inRight[l] = chain.plan.inRight.data();
+        d.level[l] = chain.plan.level.data();
+        d.outLeft[l] = left[l];
+        d.outRight[l] = right[l];
+    }
+
+    runDelayLanes (d, count, n);
+
+    for (int l = 0; l < count; ++l)
+    {
+        auto& delay = chains[l]->delay;
+
+        for (int f = 0; f < DelayLanes::kFilters; ++f)
+        {
+            auto* filter = delayFiltersOf (delay, f);
+            filter->ic1eq = d.ic1[f][l];
+            filter->ic2eq = d.ic2[f][l];
+        }
+
+        delay.writePos = d.writePos[l];
+        delay.nonZeroBits |= d.bits[l];
     }
 }
 

@@ -8,9 +8,10 @@ namespace zanto
 
 class TrackChain;
 
-/** Runs the filter stages of several mono tracks side by side, one track a
-    lane of eight: EQ band, DIST, the four filter stages, envelope, velocity,
-    volume and the rate reducer's hold.
+/** Runs the stages of several mono tracks side by side, one track a lane
+    of eight: EQ band, DIST, the four filter stages, envelope, velocity,
+    volume and the rate reducer's hold; then, past pan and kit effect, the
+    delay with its feedback filters, and the level.
 
     Each stage is a recursion from sample to sample, so one track's stages
     wait on their own last result; eight tracks in one vector wait once for
@@ -18,7 +19,7 @@ class TrackChain;
     chain's own sample loop, so its output is exactly that track's.
 
     The chains come from TrackChain::renderLeavingStages() (the block's plan
-    made); the stages' output lands in each chain's plan.held. Audio thread,
+    made). Audio thread,
     after prepare() (which allocates); nothing else allocates. */
 class TrackLanes
 {
@@ -27,9 +28,14 @@ public:
 
     void prepare (int maxBlockSize);
 
-    /** The stages of n samples (at most the prepared size) of up to kLanes
-        chains. */
+    /** The filter stages of n samples (at most the prepared size) of up to
+        kLanes chains, into each chain's plan.held. */
     void render (TrackChain* const* chains, int count, int n) noexcept;
+
+    /** Then, once each chain has panned its block (TrackChain::panStages),
+        their delays, each track's echo and level added into its left[l]
+        and right[l]. */
+    void renderDelays (TrackChain* const* chains, float* const* left, float* const* right, int count, int n) noexcept;
 
 private:
     // Interleaved, a sample's eight lanes side by side.

@@ -279,14 +279,23 @@ void TrackMixer::flushLanes (int n) noexcept
     for (int i = 0; i < numPending; ++i)
         waiting[i] = &chains[(size_t) pending[(size_t) i]];
 
+    float* lefts[kNumTracks];
+    float* rights[kNumTracks];
+    for (int i = 0; i < numPending; ++i)
+    {
+        lefts[i] = trackLeftBuffer (pending[(size_t) i]);
+        rights[i] = trackRightBuffer (pending[(size_t) i]);
+    }
+
     lanes.render (waiting, numPending, n);
 
     for (int i = 0; i < numPending; ++i)
-    {
-        const int track = pending[(size_t) i];
-        waiting[i]->finishStages (trackLeftBuffer (track), trackRightBuffer (track), n);
-        endTrack (track, n);
-    }
+        waiting[i]->panStages (n);
+
+    lanes.renderDelays (waiting, lefts, rights, numPending, n);
+
+    for (int i = 0; i < numPending; ++i)
+        endTrack (pending[(size_t) i], n);
 
     numPending = 0;
 }
