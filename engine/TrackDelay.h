@@ -79,10 +79,18 @@ struct TrackDelay
         int32_t position = writePos;
         float time = delaySamples;
 
+        // Once the glide has come to rest (a step that moves the time by
+        // nothing), every further step leaves it where it is.
+        const float firstMove = time + (targetDelaySamples - time) * smoothing;
+        const bool resting = (firstMove > 1.0f ? firstMove : 1.0f) == time;
+
         for (int t = 0; t < n; ++t)
         {
-            const float moved = time + (targetDelaySamples - time) * smoothing;
-            time = moved > 1.0f ? moved : 1.0f; // never shorter than a sample
+            if (! resting)
+            {
+                const float moved = time + (targetDelaySamples - time) * smoothing;
+                time = moved > 1.0f ? moved : 1.0f; // never shorter than a sample
+            }
 
             // The time never exceeds length - 4, so one wrap brings the read
             // position into the line (rounding can land it on length itself).

@@ -137,27 +137,30 @@ void runDrivenLanes (Lanes& s, const float* input, const float* env, const float
     runLanes<true> (s, input, env, vol, take, held, from, to);
 }
 
-/** Every lane's delay: lines, positions and the feedback filters (high-
-    pass then low-pass per channel), one array of eight per value. */
+/** Every lane's delay filters (high-pass then low-pass per channel) and
+    settings, one array of eight per value, and the block's interleaved
+    samples: the echoes read from the lines and the inputs in, what is to
+    be written to the lines and the outputs out. */
 struct alignas (32) DelayLanes
 {
     enum { kHighLeft, kHighRight, kLowLeft, kLowRight, kFilters };
 
     float send[kLanes], feedback[kLanes], threshold[kLanes];
     int32_t pingPong[kLanes]; // -1: ping-pong routing
+    int32_t active[kLanes];   // -1: a track's lane
     float a1[kFilters][kLanes], a2[kFilters][kLanes], a3[kFilters][kLanes], k[kFilters][kLanes];
     float ic1[kFilters][kLanes], ic2[kFilters][kLanes];
     uint32_t bits[kLanes];
 
-    float* lineLeft[kLanes];
-    float* lineRight[kLanes];
-    int32_t length[kLanes], writePos[kLanes];
-    const TrackDelay::Tap* taps[kLanes];
-    const float* inLeft[kLanes];
-    const float* inRight[kLanes];
-    const float* level[kLanes];
-    float* outLeft[kLanes];
-    float* outRight[kLanes];
+    const float* echoLeft;
+    const float* echoRight;
+    const float* inLeft;
+    const float* inRight;
+    const float* level;
+    float* writeLeft;
+    float* writeRight;
+    float* outLeft;
+    float* outRight;
 };
 
 inline Ints toBits (Floats v) noexcept
@@ -178,16 +181,16 @@ inline __attribute__ ((always_inline)) void svfStep (Floats x, Floats a1, Floats
     ic2 = 2.0f * y2 - ic2;
 }
 
-/** TrackDelay::Runner::tick for n samples of count lanes, in the same order
-    of operations. The lines are read and written lane by lane; the rest runs
-    on all eight at once. */
+/** TrackDelay::Runner::tick for n samples on eight lanes, in the same
+    order of operations, between the reads from the lines and the writes to
+    them (which the caller does, lane by lane). */
 ZANTO_VECTOR_CLONES
-void runDelayLanes (DelayLanes& d, int count, int n) noexcept
+void runDelayLanes (DelayLanes& d, int n) noexcept
 {
     enum { hl = DelayLanes::kHighLeft, hr = DelayLanes::kHighRight, ll = DelayLanes::kLowLeft, lr = DelayLanes::kLowRight };
 
     const Floats send = load (d.send), feedback = load (d.feedback), threshold = load (d.threshold);
-    const Ints pingPong = loadInts (d.pingPong);
+    const Ints pingPong = loadInts (d.pingPong), active = loadInts (d.active);
     Floats a1[4], a2[4], a3[4], k[4], ic1[4], ic2[4];
 
     for (int f = 0; f < 4; ++f)
@@ -204,26 +207,8 @@ void runDelayLanes (DelayLanes& d, int count, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        alignas (32) float nowLeft[kLanes] {}, nextLeft[kLanes] {}, nowRight[kLanes] {}, nextRight[kLanes] {};
-        alignas (32) float fraction[kLanes] {}, inLeft[kLanes] {}, inRight[kLanes] {}, level[kLanes] {};
-
-        for (int l = 0; l < count; ++l)
-        {
-            const auto& tap = d.taps[l][i];
-            nowLeft[l] = d.lineLeft[l][tap.index];
-            nextLeft[l] = d.lineLeft[l][tap.next];
-            nowRight[l] = d.lineRight[l][tap.index];
-            nextRight[l] = d.lineRight[l][tap.next];
-            fraction[l] = tap.fraction;
-            inLeft[l] = d.inLeft[l][i];
-            inRight[l] = d.inRight[l][i];
-            level[l] = d.level[l][i];
-        }
-
-        const Floats frac = load (fraction);
-        const Floats nl = load (nowLeft), nr = load (nowRight);
-        const Floats echoLeft = nl + frac * (load (nextLeft) - nl);
-        const Floats echoRight = nr + frac * (load (nextRight) - nr);
+        const Floats echoLeft = load (d.echoLeft + i * kLanes);
+        const Floats echoRight = load (d.echoRight + i * kLanes);
 
         Floats y1, y2;
         svfStep (echoLeft, a1[hl], a2[hl], a3[hl], ic1[hl], ic2[hl], y1, y2);
@@ -236,7 +221,7 @@ void runDelayLanes (DelayLanes& d, int count, int n) noexcept
         svfStep (highRight, a1[lr], a2[lr], a3[lr], ic1[lr], ic2[lr], y1, y2);
         const Floats fedRight = y2 * feedback;
 
-        const Floats l = load (inLeft), r = load (inRight);
+        const Floats l = load (d.inLeft + i * kLanes), r = load (d.inRight + i * kLanes);
         Floats writes[2] = {
             pingPong != 0 ? fedRight : l * send + fedLeft,
             pingPong != 0 ? (l + r) * send * 0.70710677f + fedLeft : r * send + fedRight
@@ -245,18 +230,18 @@ void runDelayLanes (DelayLanes& d, int count, int n) noexcept
         for (auto& w : writes)
         {
             // Beyond full scale the write saturates, lane by lane (rare).
-            const Ints over = (w > 1.0f) | (w < -1.0f);
+            const Ints over = ((w > 1.0f) | (w < -1.0f)) & active;
             int32_t anyOver = 0;
-            for (int l2 = 0; l2 < kLanes; ++l2)
-                anyOver |= over[l2];
+            for (int lane = 0; lane < kLanes; ++lane)
+                anyOver |= over[lane];
 
             if (anyOver != 0)
             {
                 alignas (32) float lanes[kLanes];
                 store (lanes, w);
-                for (int l2 = 0; l2 < kLanes; ++l2)
-                    if (over[l2] != 0)
-                        lanes[l2] = std::tanh (lanes[l2]);
+                for (int lane = 0; lane < kLanes; ++lane)
+                    if (over[lane] != 0)
+                        lanes[lane] = std::tanh (lanes[lane]);
                 w = load (lanes);
             }
 
@@ -264,23 +249,12 @@ void runDelayLanes (DelayLanes& d, int count, int n) noexcept
             bits |= toBits (w);
         }
 
-        alignas (32) float writeLeft[kLanes], writeRight[kLanes], outLeft[kLanes], outRight[kLanes];
-        store (writeLeft, writes[0]);
-        store (writeRight, writes[1]);
-        store (outLeft, load (level) * (l + echoLeft));
-        store (outRight, load (level) * (r + echoRight));
+        store (d.writeLeft + i * kLanes, writes[0]);
+        store (d.writeRight + i * kLanes, writes[1]);
 
-        for (int l2 = 0; l2 < count; ++l2)
-        {
-            int32_t& position = d.writePos[l2];
-            d.lineLeft[l2][position] = writeLeft[l2];
-            d.lineRight[l2][position] = writeRight[l2];
-            if (++position >= d.length[l2])
-                position = 0;
-
-            d.outLeft[l2][i] += outLeft[l2];
-            d.outRight[l2][i] += outRight[l2];
-        }
+        const Floats level = load (d.level + i * kLanes);
+        store (d.outLeft + i * kLanes, level * (l + echoLeft));
+        store (d.outRight + i * kLanes, level * (r + echoRight));
     }
 
     for (int f = 0; f < 4; ++f)
@@ -333,7 +307,7 @@ void TrackLanes::prepare (int maxBlockSize)
     blockSize = std::max (0, maxBlockSize);
     const auto size = (size_t) blockSize * kLanes;
 
-    for (auto* v : { &input, &env, &vol, &held })
+    for (auto* v : { &input, &env, &vol, &held, &inputRight, &echoLeft, &echoRight, &writeLeft, &writeRight, &outRight })
         v->assign (size, 0.0f);
 
     take.assign (size, 0);
@@ -346,7 +320,6 @@ void TrackLanes::render (TrackChain* const* chains, int count, int n) noexcept
     if (count <= 0 || n <= 0 || n > blockSize)
         return;
 
-    // Lanes past count stay zero and produce zero.
     Lanes s {};
 
     for (int l = 0; l < kLanes; ++l)
@@ -356,14 +329,10 @@ void TrackLanes::render (TrackChain* const* chains, int count, int n) noexcept
         float* v = vol.data() + l;
         int32_t* t = take.data() + l;
 
+        // Lanes past count compute on whatever their samples hold and are
+        // never read back.
         if (l >= count)
-        {
-            for (int i = 0; i < n; ++i)
-                in[i * kLanes] = e[i * kLanes] = v[i * kLanes] = 0.0f;
-            for (int i = 0; i < n; ++i)
-                t[i * kLanes] = 0;
             continue;
-        }
 
         auto& chain = *chains[l];
         const float* dry = chain.workBuffers[0].data();
@@ -473,6 +442,52 @@ SvfStage* delayFiltersOf (TrackDelay& delay, int f) noexcept
     SvfStage* filters[DelayLanes::kFilters] = { &delay.hpLeft, &delay.hpRight, &delay.lpLeft, &delay.lpRight };
     return filters[f];
 }
+
+/** True when no tap of the block reads a place the block writes: every
+    read lies behind the block's first write, so all reads can come first. */
+bool readsBeforeBlock (const TrackDelay& delay, const TrackDelay::Tap* taps, int n) noexcept
+{
+    const int32_t length = delay.length;
+
+    if (length <= n + 2)
+        return false;
+
+    // How far behind the block's first write each read lies, 1 .. length
+    // counted backwards around the line: a read less than a block behind
+    // the first write would meet the block's own writes.
+    const auto behind = [&] (int32_t index) noexcept
+    {
+        const int32_t d = delay.writePos - index;
+        return d > 0 ? d : d + length;
+    };
+
+    bool clear = true;
+
+    for (int i = 0; i < n; ++i)
+        clear &= behind (taps[i].index) + n <= length && behind (taps[i].next) + n <= length;
+
+    return clear;
+}
+
+/** One chain's delay the sample-by-sample way, as TrackChain renders it. */
+void runOwnDelay (TrackChain& chain, float* left, float* right, int n) noexcept
+{
+    const float* inLeft = chain.plan.inLeft.data();
+    const float* inRight = chain.plan.inRight.data();
+    const float* level = chain.plan.level.data();
+    const TrackDelay::Tap* taps = chain.plan.taps.data();
+    TrackDelay::Runner echo (chain.delay);
+
+    for (int i = 0; i < n; ++i)
+    {
+        float l = inLeft[i], r = inRight[i];
+        echo.tick (taps[i], l, r, l, r);
+        left[i] += level[i] * l;
+        right[i] += level[i] * r;
+    }
+
+    echo.finish();
+}
 } // namespace
 
 void TrackLanes::renderDelays (TrackChain* const* chains, float* const* left, float* const* right,
@@ -484,11 +499,34 @@ void TrackLanes::renderDelays (TrackChain* const* chains, float* const* left, fl
         return;
 
     DelayLanes d {};
+    d.echoLeft = echoLeft.data();
+    d.echoRight = echoRight.data();
+    d.inLeft = input.data();
+    d.inRight = inputRight.data();
+    d.level = env.data();
+    d.writeLeft = writeLeft.data();
+    d.writeRight = writeRight.data();
+    d.outLeft = held.data();
+    d.outRight = outRight.data();
 
-    for (int l = 0; l < count; ++l)
+    // A delay shorter than the block reads what the block itself writes:
+    // such a track runs its own delay, sample by sample.
+    int lane[kLanes];
+    int numLanes = 0;
+
+    for (int c = 0; c < count; ++c)
     {
-        auto& chain = *chains[l];
+        auto& chain = *chains[c];
         auto& delay = chain.delay;
+
+        if (! readsBeforeBlock (delay, chain.plan.taps.data(), n))
+        {
+            runOwnDelay (chain, left[c], right[c], n);
+            continue;
+        }
+
+        const int l = numLanes++;
+        lane[l] = c;
 
         d.send[l] = delay.send;
         d.feedback[l] = delay.feedback;
@@ -506,23 +544,39 @@ void TrackLanes::renderDelays (TrackChain* const* chains, float* const* left, fl
             d.ic2[f][l] = filter->ic2eq;
         }
 
-        d.lineLeft[l] = delay.leftLine.data();
-        d.lineRight[l] = delay.rightLine.data();
-        d.length[l] = delay.length;
-        d.writePos[l] = delay.writePos;
-        d.taps[l] = chain.plan.taps.data();
-        d.inLeft[l] = chain.plan.inLeft.data();
-        d.inRight[l] = chain.plan.inRight.data();
-        d.level[l] = chain.plan.level.data();
-        d.outLeft[l] = left[l];
-        d.outRight[l] = right[l];
+        const float* lineLeft = delay.leftLine.data();
+        const float* lineRight = delay.rightLine.data();
+        const TrackDelay::Tap* taps = chain.plan.taps.data();
+        const float* inL = chain.plan.inLeft.data();
+        const float* inR = chain.plan.inRight.data();
+        const float* lev = chain.plan.level.data();
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto& tap = taps[i];
+            const auto x = (size_t) (i * kLanes + l);
+            echoLeft[x] = lineLeft[tap.index] + tap.fraction * (lineLeft[tap.next] - lineLeft[tap.index]);
+            echoRight[x] = lineRight[tap.index] + tap.fraction * (lineRight[tap.next] - lineRight[tap.index]);
+            input[x] = inL[i];
+            inputRight[x] = inR[i];
+            env[x] = lev[i];
+        }
     }
 
-    runDelayLanes (d, count, n);
+    if (numLanes == 0)
+        return;
 
-    for (int l = 0; l < count; ++l)
+    // Lanes past numLanes compute on whatever their samples hold and are
+    // never read back.
+    for (int l = 0; l < numLanes; ++l)
+        d.active[l] = -1;
+
+    runDelayLanes (d, n);
+
+    for (int l = 0; l < numLanes; ++l)
     {
-        auto& delay = chains[l]->delay;
+        const int c = lane[l];
+        auto& delay = chains[c]->delay;
 
         for (int f = 0; f < DelayLanes::kFilters; ++f)
         {
@@ -531,7 +585,25 @@ void TrackLanes::renderDelays (TrackChain* const* chains, float* const* left, fl
             filter->ic2eq = d.ic2[f][l];
         }
 
-        delay.writePos = d.writePos[l];
+        float* lineLeft = delay.leftLine.data();
+        float* lineRight = delay.rightLine.data();
+        float* outL = left[c];
+        float* outR = right[c];
+        int32_t position = delay.writePos;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto x = (size_t) (i * kLanes + l);
+            lineLeft[position] = writeLeft[x];
+            lineRight[position] = writeRight[x];
+            if (++position >= delay.length)
+                position = 0;
+
+            outL[i] += held[x];
+            outR[i] += outRight[x];
+        }
+
+        delay.writePos = position;
         delay.nonZeroBits |= d.bits[l];
     }
 }

@@ -39,7 +39,10 @@ public:
 
 private:
     // Interleaved, a sample's eight lanes side by side.
+    // (The delay's pass reuses input, env and held for its left input,
+    // level and left output.)
     std::vector<float> input, env, vol, held;
+    std::vector<float> inputRight, echoLeft, echoRight, writeLeft, writeRight, outRight;
     std::vector<int32_t> take;
     int blockSize = 0;
 };
