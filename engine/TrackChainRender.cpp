@@ -527,11 +527,14 @@ void TrackChain::planStages (int n) noexcept
         fillRamp (panLeftGain, plan.panLeft.data() + start, length);
         fillRamp (panRightGain, plan.panRight.data() + start, length);
 
-        // The kit effect does not move the delay or the level, so these
-        // are planned before it runs too.
-        delay.planTaps (plan.taps.data() + start, length);
+        // The kit effect does not move the level, so it is planned before
+        // the effect runs too.
         fillRamp (levelGain, plan.level.data() + start, length);
     }
+
+    // In one go: the read positions follow the write position, which only
+    // the ticks move.
+    delay.planTaps (plan.taps.data(), n);
 }
 
 void TrackChain::panStages (int n) noexcept
