@@ -178,7 +178,6 @@ TEST_F (ContextMenu, StepDetailsShowTheStepsValues)
 
 TEST_F (ContextMenu, ClipboardItemsCarryTheirKeysAndFollowTheClipboard)
 {
-
     // NOTE: copy, paste (empty clipboard), duplicate, clear locks, with their key glyphs.
     {
         const auto menu = e.construitMenuContexte (trouveControle ("step1"));
@@ -310,7 +309,6 @@ TEST_F (ContextMenu, EffectInputAndOutputRouting)
 
 TEST_F (ContextMenu, SoundsFromFilesPresetsAndFactoryLoadWhatTheySay)
 {
-
     // Without sound files or presets only the factory has sounds.
     {
         const auto menu = e.construitMenuContexte (trouveControle ("track1"));

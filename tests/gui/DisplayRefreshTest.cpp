@@ -25,7 +25,6 @@ class DisplayRefresh : public EditorFixture
 
 TEST_F (DisplayRefresh, CountdownsRunInTicks)
 {
-
     // The status line: 45 ticks.
     e.afficheStatut ("SAVED");
     ticks (e, 44);
@@ -94,7 +93,6 @@ TEST_F (DisplayRefresh, TriggerFlashesFollowTheChainsCounters)
 
 TEST_F (DisplayRefresh, HandsOverTransposeFunctionAndTheLearnedFunctionStamp)
 {
-
     // The TRANSP latch: the flag is mirrored, the pending note is taken once.
     p.transpPageOn.store (1);
     p.pendingTransposeNote.store (64);

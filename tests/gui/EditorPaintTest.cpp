@@ -30,7 +30,6 @@ class EditorPaint : public EditorFixture
 
 TEST_F (EditorPaint, BackgroundIsCachedPerPhysicalScaleAndTheme)
 {
-
     e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
     ASSERT_TRUE (e.fond.isValid());
     EXPECT_EQ (e.fond.getWidth(), e.largeurPlaque);

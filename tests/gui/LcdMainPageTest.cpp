@@ -73,7 +73,6 @@ TEST_F (LcdMainPage, TempoReadout)
 
 TEST_F (LcdMainPage, TransportAndPatternBox)
 {
-
     // Stopped: a dim square; running: a five-row play triangle in ink.
     auto ecran = construitEcran (e);
     EXPECT_EQ (pixelsAllumes (ecran, 20, 20, 5, 5, 1), 25);
@@ -236,7 +235,6 @@ TEST_F (LcdMainPage, KnobCells)
 
 TEST_F (LcdMainPage, KnobGraphicsByFormat)
 {
-
     // A ratio knob reads as three bar rows of plain pixels (dots, no ops).
     p.mixer.chains[0].machineIndex.store (findMachine ("fm_stat"));
     ASSERT_EQ (p.getKnobFormat (0), 1);
@@ -262,7 +260,6 @@ TEST_F (LcdMainPage, KnobGraphicsByFormat)
 
 TEST_F (LcdMainPage, ArpAndTranspPages)
 {
-
     // ARP page: the eighth knob is the switch, framed when off and filled when on.
     p.arpPageOn.store (1);
     auto ecran = construitEcran (e);

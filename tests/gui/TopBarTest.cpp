@@ -212,6 +212,10 @@ TEST_F (TopBar, ChangeModeAllTracksAndRangeSayWhatTheyDo)
 
 TEST_F (TopBar, ALinkThatCannotStartSaysLinkErrorAndStaysUnlit)
 {
+    // The button is reached before the descriptors run out: the sanitizers'
+    // type check of a first member access opens descriptors of its own.
+    auto& lien = e.barLink;
+    ASSERT_FALSE (lien.getToggleState());
 
     // No descriptor left for the link's socket.
     rlimit avant {};
@@ -220,7 +224,7 @@ TEST_F (TopBar, ALinkThatCannotStartSaysLinkErrorAndStaysUnlit)
     rlimit serre = avant;
     serre.rlim_cur = (rlim_t) juce::jmax (3, ouverts - 1);
     ASSERT_EQ (setrlimit (RLIMIT_NOFILE, &serre), 0);
-    e.barLink.onClick();
+    lien.onClick();
     ASSERT_EQ (setrlimit (RLIMIT_NOFILE, &avant), 0);
 
     EXPECT_EQ (e.texteStatut, "LINK ERROR");
@@ -237,7 +241,6 @@ TEST_F (TopBar, ALinkThatCannotStartSaysLinkErrorAndStaysUnlit)
 
 TEST_F (TopBar, RandomCommandsReachThePageOrTheWholeTrack)
 {
-
     auto remplit = [&] (int longueur) {
         auto m = makeMotif();
         p.getPatternCopy (*m, 0);
