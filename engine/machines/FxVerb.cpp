@@ -13,11 +13,52 @@ constexpr float kFilterDamping = 1.414f;  // 1/Q of both tone filters
 constexpr float kShortestGate = 0.02f;    // seconds, GATE 0
 constexpr float kGateRange = 1.2f;        // seconds added by GATE up to 126
 constexpr float kOpenGate = 1.0e9f;       // seconds: GATE 127 never closes
+
+/** Four state-variable stages side by side: lanes 0 and 1 high-passes, 2 and
+    3 low-passes, each lane with the arithmetic of SvfStage in its order. */
+struct ToneLanes
+{
+    using Lanes = float __attribute__ ((vector_size (16)));
+    using Mask = int __attribute__ ((vector_size (16)));
+
+    ToneLanes (const SvfStage& s0, const SvfStage& s1, const SvfStage& s2, const SvfStage& s3) noexcept
+        : ic1eq { s0.ic1eq, s1.ic1eq, s2.ic1eq, s3.ic1eq }, ic2eq { s0.ic2eq, s1.ic2eq, s2.ic2eq, s3.ic2eq },
+          a1 { s0.a1, s1.a1, s2.a1, s3.a1 }, a2 { s0.a2, s1.a2, s2.a2, s3.a2 }, a3 { s0.a3, s1.a3, s2.a3, s3.a3 },
+          k { s0.k, s1.k, s2.k, s3.k }
+    {
+    }
+
+    Lanes step (Lanes x) noexcept
+    {
+        const Lanes d = x - ic2eq;
+        const Lanes y1 = a1 * ic1eq + a2 * d;
+        const Lanes y2 = ic2eq + a2 * ic1eq + a3 * d;
+        ic1eq = 2.0f * y1 - ic1eq;
+        ic2eq = 2.0f * y2 - ic2eq;
+
+        const Lanes high = x - k * y1 - y2;
+        return highLanes ? high : y2;
+    }
+
+    void finish (SvfStage& s0, SvfStage& s1, SvfStage& s2, SvfStage& s3) const noexcept
+    {
+        SvfStage* stages[4] = { &s0, &s1, &s2, &s3 };
+        for (int i = 0; i < 4; ++i)
+        {
+            stages[i]->ic1eq = ic1eq[i];
+            stages[i]->ic2eq = ic2eq[i];
+        }
+    }
+
+    static constexpr Mask highLanes { -1, -1, 0, 0 };
+    Lanes ic1eq, ic2eq, a1, a2, a3, k;
+};
 }
 
 void FxVerb::prepare (double newSampleRate, int)
 {
     sampleRate = newSampleRate;
+    toneCurrent = false;
     gateSmoothing = (float) (1.0 - std::pow (0.9992, 48000.0 / sampleRate));
     tank.prepare (sampleRate);
     reset();
@@ -61,14 +102,22 @@ void FxVerb::processEffect (const float* inLeft, const float* inRight,
     const float damping = 0.9f - 0.85f * x1;
     const float gateTime = knobValues[2] >= 127.0f ? kOpenGate : x2 * kGateRange + kShortestGate;
 
-    const float nyquistLimit = (float) (0.49 * sampleRate);
-    const float highPassHz = std::min (20.0f * std::pow (2.0f, knobValues[4] / 12.0f), nyquistLimit);
-    const float lowPassHz = std::min (200.0f * std::pow (2.0f, knobValues[5] / 16.0f), nyquistLimit);
+    // The tone filters keep their coefficients while HP and LP stay put.
+    if (! (toneCurrent && knobValues[4] == toneHighPassKnob && knobValues[5] == toneLowPassKnob))
+    {
+        toneCurrent = true;
+        toneHighPassKnob = knobValues[4];
+        toneLowPassKnob = knobValues[5];
 
-    highPassLeft.setCutoff (highPassHz, kFilterDamping, sampleRate);
-    highPassRight.setCutoff (highPassHz, kFilterDamping, sampleRate);
-    lowPassLeft.setCutoff (lowPassHz, kFilterDamping, sampleRate);
-    lowPassRight.setCutoff (lowPassHz, kFilterDamping, sampleRate);
+        const float nyquistLimit = (float) (0.49 * sampleRate);
+        const float highPassHz = std::min (20.0f * std::pow (2.0f, knobValues[4] / 12.0f), nyquistLimit);
+        const float lowPassHz = std::min (200.0f * std::pow (2.0f, knobValues[5] / 16.0f), nyquistLimit);
+
+        highPassLeft.setCutoff (highPassHz, kFilterDamping, sampleRate);
+        highPassRight.setCutoff (highPassHz, kFilterDamping, sampleRate);
+        lowPassLeft.setCutoff (lowPassHz, kFilterDamping, sampleRate);
+        lowPassRight.setCutoff (lowPassHz, kFilterDamping, sampleRate);
+    }
 
     for (auto* f : { &highPassLeft, &highPassRight, &lowPassLeft, &lowPassRight })
         f->flushTinyState (kTinyState);
@@ -83,12 +132,10 @@ void FxVerb::processEffect (const float* inLeft, const float* inRight,
     float timer = noteTimer, level = gateLevel;
     const float smoothing = gateSmoothing;
     ReverbTank::Runner tankRunner (tank);
-    SvfStage highLeft = highPassLeft, highRight = highPassRight, lowLeft = lowPassLeft, lowRight = lowPassRight;
 
-    for (int i = 0; i < n; ++i)
+    // The wet signal of one sample, gated, before the tone filters.
+    const auto nextWet = [&] (float dryLeft, float dryRight, float& wetLeft, float& wetRight)
     {
-        const float dryLeft = left[i];
-        const float dryRight = right[i];
         const auto t = tankRunner.process ((dryLeft + dryRight) * 0.5f, damping, feedback);
 
         timer += secondsPerSample;
@@ -100,18 +147,44 @@ void FxVerb::processEffect (const float* inLeft, const float* inRight,
         if (level < 1.0e-15f)
             level = 0.0f;
 
-        const float wetLeft = lowLeft.lowPass (highLeft.highPass ((t[0] + t[2]) * 0.5f * level));
-        const float wetRight = lowRight.lowPass (highRight.highPass ((t[1] + t[3]) * 0.5f * level));
+        wetLeft = (t[0] + t[2]) * 0.5f * level;
+        wetRight = (t[1] + t[3]) * 0.5f * level;
+    };
 
-        outLeft[i] = dryGain * dryLeft + mix * wetLeft;
-        outRight[i] = dryGain * dryRight + mix * wetRight;
+    // The four tone filters run as the lanes of one vector, the low-passes
+    // a sample behind the high-passes that feed them: sample i goes through
+    // the high-passes while sample i - 1 goes through the low-passes. Each
+    // lane does what its stage did alone, so the sound is the same to the
+    // bit. The first sample enters the high-passes alone and the last one
+    // leaves the low-passes alone.
+    float dryLeft = left[0], dryRight = right[0], wetLeft, wetRight;
+    nextWet (dryLeft, dryRight, wetLeft, wetRight);
+    float highLeft = highPassLeft.highPass (wetLeft);
+    float highRight = highPassRight.highPass (wetRight);
+
+    ToneLanes tone (highPassLeft, highPassRight, lowPassLeft, lowPassRight);
+
+    for (int i = 1; i < n; ++i)
+    {
+        const float nextDryLeft = left[i];
+        const float nextDryRight = right[i];
+        nextWet (nextDryLeft, nextDryRight, wetLeft, wetRight);
+
+        const auto y = tone.step (ToneLanes::Lanes { wetLeft, wetRight, highLeft, highRight });
+        outLeft[i - 1] = dryGain * dryLeft + mix * y[2];
+        outRight[i - 1] = dryGain * dryRight + mix * y[3];
+
+        highLeft = y[0];
+        highRight = y[1];
+        dryLeft = nextDryLeft;
+        dryRight = nextDryRight;
     }
 
+    tone.finish (highPassLeft, highPassRight, lowPassLeft, lowPassRight);
+    outLeft[n - 1] = dryGain * dryLeft + mix * lowPassLeft.lowPass (highLeft);
+    outRight[n - 1] = dryGain * dryRight + mix * lowPassRight.lowPass (highRight);
+
     tankRunner.finish();
-    highPassLeft = highLeft;
-    highPassRight = highRight;
-    lowPassLeft = lowLeft;
-    lowPassRight = lowRight;
     noteTimer = timer;
     gateLevel = level;
 }

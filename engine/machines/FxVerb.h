@@ -35,6 +35,8 @@ private:
     SvfStage highPassLeft, highPassRight, lowPassLeft, lowPassRight;
     float gateLevel = 1.0f;
     float noteTimer = 0.0f; // seconds since the last note
+    float toneHighPassKnob = 0.0f, toneLowPassKnob = 0.0f; // HP and LP the tone filters were set from
+    bool toneCurrent = false; // false until the first block at this rate
 };
 
 } // namespace zanto
