@@ -133,9 +133,9 @@ public:
     void render (float* left, float* right, int n) noexcept;
 
     /** The mixer's render of one block of at most the prepared size: as
-        render(), except that a mono machine's filter stages are left out.
+        render(), except that the stages of a sounding voice are left out.
         Then it returns true with the block in plan; TrackLanes runs the
-        stages and finishStages() ends the block. */
+        stages, panStages() and TrackLanes again end the block. */
     bool renderLeavingStages (float* left, float* right, int n) noexcept;
 
     /** Once plan.held holds the filter stages of the block that
@@ -220,9 +220,10 @@ private:
 
     // Rendering, one block of at most blockSize samples.
     void renderBlock (float* left, float* right, int n) noexcept;
-    /** Everything before a mono machine's stages; renders the other kinds
-        of block whole and returns false for them. */
-    bool startBlock (float* left, float* right, int n) noexcept;
+    /** Everything before the stages; renders an idle block whole, and a
+        stereo or effect block unless leaveTwoChannels: returns false for
+        a block it rendered. */
+    bool startBlock (float* left, float* right, int n, bool leaveTwoChannels) noexcept;
     void planStages (int n) noexcept;
     /** A kit effect's output on through the delay and level into left and right. */
     void renderKitTail (const float* kitLeft, const float* kitRight, float* left, float* right, int n) noexcept;

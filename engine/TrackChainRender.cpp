@@ -41,7 +41,7 @@ void TrackChain::render (float* left, float* right, int n) noexcept
 
 void TrackChain::renderBlock (float* left, float* right, int n) noexcept
 {
-    if (startBlock (left, right, n))
+    if (startBlock (left, right, n, false))
         renderMono (left, right, n);
 }
 
@@ -56,14 +56,14 @@ bool TrackChain::renderLeavingStages (float* left, float* right, int n) noexcept
         return false;
     }
 
-    if (! startBlock (left, right, n))
+    if (! startBlock (left, right, n, true))
         return false;
 
     planStages (n);
     return true;
 }
 
-bool TrackChain::startBlock (float* left, float* right, int n) noexcept
+bool TrackChain::startBlock (float* left, float* right, int n, bool leaveTwoChannels) noexcept
 {
     float v[kNumSlots];
     buildSlotValues (v, n);
@@ -101,27 +101,37 @@ bool TrackChain::startBlock (float* left, float* right, int n) noexcept
 
     movePitch (n);
 
-    if (m.isEffect())
+    plan.twoChannels = m.isEffect() || m.isStereo();
+
+    if (! plan.twoChannels)
     {
-        float* wetLeft = workBuffers[2].data();
-        float* wetRight = workBuffers[3].data();
-        m.processEffect (externalLeft, externalRight, wetLeft, wetRight, n);
-        renderTwoChannels (wetLeft, wetRight, kEffectPanFactor, left, right, n);
-    }
-    else if (m.isStereo())
-    {
-        float* dryLeft = workBuffers[0].data();
-        float* dryRight = workBuffers[1].data();
-        std::fill (dryLeft, dryLeft + n, 0.0f);
-        std::fill (dryRight, dryRight + n, 0.0f);
-        m.renderStereo (dryLeft, dryRight, n);
-        renderTwoChannels (dryLeft, dryRight, 1.0f, left, right, n);
-    }
-    else
-    {
+        plan.inputLeft = plan.inputRight = workBuffers[0].data();
         return true;
     }
 
+    if (m.isEffect())
+    {
+        plan.inputLeft = workBuffers[2].data();
+        plan.inputRight = workBuffers[3].data();
+        plan.panFactor = kEffectPanFactor;
+        m.processEffect (externalLeft, externalRight, workBuffers[2].data(), workBuffers[3].data(), n);
+    }
+    else
+    {
+        float* dryLeft = workBuffers[0].data();
+        float* dryRight = workBuffers[1].data();
+        plan.inputLeft = dryLeft;
+        plan.inputRight = dryRight;
+        plan.panFactor = 1.0f;
+        std::fill (dryLeft, dryLeft + n, 0.0f);
+        std::fill (dryRight, dryRight + n, 0.0f);
+        m.renderStereo (dryLeft, dryRight, n);
+    }
+
+    if (leaveTwoChannels)
+        return true;
+
+    renderTwoChannels (plan.inputLeft, plan.inputRight, plan.panFactor, left, right, n);
     return false;
 }
 
@@ -498,14 +508,19 @@ void TrackChain::renderMono (float* left, float* right, int n) noexcept
 void TrackChain::planStages (int n) noexcept
 {
     auto& m = *machine;
-    float* dry = workBuffers[0].data();
-    std::fill (dry, dry + n, 0.0f);
-    m.render (dry, n);
+
+    if (! plan.twoChannels)
+    {
+        float* dry = workBuffers[0].data();
+        std::fill (dry, dry + n, 0.0f);
+        m.render (dry, n);
+    }
 
     // The same values, in the same order per generator, as renderMono's
-    // chunks work out.
-    plan.kitFx = m.hasKitFx();
+    // and renderTwoChannels' chunks work out.
+    plan.kitFx = ! plan.twoChannels && m.hasKitFx();
     bool* take = plan.take.get();
+    bool* takeRight = plan.takeRight.get();
 
     for (int start = 0; start < n; start += kChunk)
     {
@@ -514,7 +529,12 @@ void TrackChain::planStages (int n) noexcept
         ampEnv.render (plan.env.data() + start, length);
         fillRamp (volumeGain, plan.vol.data() + start, length);
 
-        if (reducerLeft.takesEverySample())
+        if (plan.twoChannels)
+        {
+            reducerLeft.planTakes (take + start, length);
+            reducerRight.planTakes (takeRight + start, length);
+        }
+        else if (reducerLeft.takesEverySample())
         {
             reducerLeft.advanceEverySample (length);
             std::fill (take + start, take + start + length, true);
@@ -544,6 +564,20 @@ void TrackChain::panStages (int n) noexcept
     const float* panRight = plan.panRight.data();
     float* inLeft = plan.inLeft.data();
     float* inRight = plan.inRight.data();
+
+    if (plan.twoChannels)
+    {
+        const float* heldRight = plan.heldRight.data();
+        const float panFactor = plan.panFactor;
+
+        for (int k = 0; k < n; ++k)
+        {
+            inLeft[k] = panLeft[k] * panFactor * held[k];
+            inRight[k] = panRight[k] * panFactor * heldRight[k];
+        }
+
+        return;
+    }
 
     if (! plan.kitFx)
     {

@@ -31,7 +31,8 @@ struct alignas (32) Lanes
     float a1[kStages][kLanes], a2[kStages][kLanes], a3[kStages][kLanes], k[kStages][kLanes];
     float ic1[kStages][kLanes], ic2[kStages][kLanes];
     float drive[kLanes], driveNormaliser[kLanes];
-    uint32_t driven = 0; // bit l: lane l drives into tanh
+    int32_t twoChannels[kLanes]; // -1: a channel of a two-channel track
+    uint32_t driven = 0;         // bit l: lane l drives into tanh
 };
 
 inline Floats load (const float* p) noexcept
@@ -63,6 +64,7 @@ inline __attribute__ ((always_inline)) void runLanes (Lanes& s, const float* inp
     const Floats b0 = load (s.eqB0), b1 = load (s.eqB1), b2 = load (s.eqB2);
     const Floats ea1 = load (s.eqA1), ea2 = load (s.eqA2);
     const Floats inputGain = load (s.inputGain), gain = load (s.gain);
+    const Ints twoChannels = loadInts (s.twoChannels);
     Floats s1 = load (s.eqS1), s2 = load (s.eqS2), h = load (s.held);
 
     Floats a1[kStages], a2[kStages], a3[kStages], k[kStages], ic1[kStages], ic2[kStages];
@@ -107,7 +109,9 @@ inline __attribute__ ((always_inline)) void runLanes (Lanes& s, const float* inp
             x = j < 2 ? x - k[j] * y1 - y2 : y2;
         }
 
-        const Floats scaled = x * load (env + i * kLanes) * gain * load (vol + i * kLanes);
+        // A mono track scales as it goes; two channels share one scale.
+        const Floats e = load (env + i * kLanes), v = load (vol + i * kLanes);
+        const Floats scaled = twoChannels != 0 ? x * (e * gain * v) : x * e * gain * v;
         h = loadInts (take + i * kLanes) != 0 ? scaled : h;
         store (held + i * kLanes, h);
     }
@@ -315,40 +319,51 @@ void TrackLanes::prepare (int maxBlockSize)
 
 void TrackLanes::render (TrackChain* const* chains, int count, int n) noexcept
 {
-    count = std::min (count, kLanes);
-
     if (count <= 0 || n <= 0 || n > blockSize)
         return;
 
+    // A track of two channels takes two lanes.
+    Channel channels[2 * kLanes];
+    int numChannels = 0;
+
+    for (int c = 0; c < std::min (count, kLanes); ++c)
+    {
+        channels[numChannels++] = { chains[c], false };
+        if (chains[c]->plan.twoChannels)
+            channels[numChannels++] = { chains[c], true };
+    }
+
+    for (int first = 0; first < numChannels; first += kLanes)
+        renderChannels (channels + first, std::min (kLanes, numChannels - first), n);
+}
+
+void TrackLanes::renderChannels (const Channel* channels, int count, int n) noexcept
+{
     Lanes s {};
 
-    for (int l = 0; l < kLanes; ++l)
+    for (int l = 0; l < count; ++l)
     {
+        auto& chain = *channels[l].chain;
+        const bool right = channels[l].right;
+        const auto& plan = chain.plan;
+        const float* source = right ? plan.inputRight : plan.inputLeft;
+        const bool* takes = right ? plan.takeRight.get() : plan.take.get();
         float* in = input.data() + l;
         float* e = env.data() + l;
         float* v = vol.data() + l;
         int32_t* t = take.data() + l;
 
-        // Lanes past count compute on whatever their samples hold and are
-        // never read back.
-        if (l >= count)
-            continue;
-
-        auto& chain = *chains[l];
-        const float* dry = chain.workBuffers[0].data();
-        const bool* takes = chain.plan.take.get();
-
         for (int i = 0; i < n; ++i)
         {
-            in[i * kLanes] = dry[i];
-            e[i * kLanes] = chain.plan.env[(size_t) i];
-            v[i * kLanes] = chain.plan.vol[(size_t) i];
+            in[i * kLanes] = source[i];
+            e[i * kLanes] = plan.env[(size_t) i];
+            v[i * kLanes] = plan.vol[(size_t) i];
             t[i * kLanes] = takes[i] ? -1 : 0;
         }
 
         // A bypassed band is the identity on a zero state; its own state
         // waits untouched.
-        const auto& eq = chain.eqLeft;
+        const auto& eq = right ? chain.eqRight : chain.eqLeft;
         s.eqB0[l] = eq.bypass ? 1.0f : eq.b0;
         s.eqB1[l] = eq.bypass ? 0.0f : eq.b1;
         s.eqB2[l] = eq.bypass ? 0.0f : eq.b2;
@@ -357,7 +372,7 @@ void TrackLanes::render (TrackChain* const* chains, int count, int n) noexcept
         s.eqS1[l] = eq.bypass ? 0.0f : eq.s1;
         s.eqS2[l] = eq.bypass ? 0.0f : eq.s2;
 
-        const auto& filter = chain.filterLeft;
+        auto& filter = right ? chain.filterRight : chain.filterLeft;
         s.inputGain[l] = filter.inputGain;
         s.drive[l] = filter.drive;
         s.driveNormaliser[l] = filter.driveNormaliser;
@@ -366,17 +381,19 @@ void TrackLanes::render (TrackChain* const* chains, int count, int n) noexcept
 
         for (int j = 0; j < kStages; ++j)
         {
-            const auto* stage = stagesOf (chain.filterLeft, j);
+            const auto* stage = stagesOf (filter, j);
             s.ic1[j][l] = stage->ic1eq;
             s.ic2[j][l] = stage->ic2eq;
         }
 
         s.gain[l] = chain.velocity;
-        s.held[l] = chain.reducerLeft.heldValue;
+        s.held[l] = (right ? chain.reducerRight : chain.reducerLeft).heldValue;
+        s.twoChannels[l] = plan.twoChannels ? -1 : 0;
     }
 
-    // Each lane's filter moves on in its own runs, as in its chain; a
-    // segment runs until the next lane needs new coefficients.
+    // Lanes past count compute on whatever their samples hold and are never
+    // read back. Each lane's filter moves on in its own runs, as in its
+    // chain; a segment runs until the next lane needs new coefficients.
     int remaining[kLanes] {};
     const auto run = s.driven != 0 ? runDrivenLanes : runPlainLanes;
 
@@ -391,7 +408,7 @@ void TrackLanes::render (TrackChain* const* chains, int count, int n) noexcept
             for (int l = 0; l < count; ++l)
             {
                 if (remaining[l] == 0)
-                    remaining[l] = beginLaneRun (s, l, chains[l]->filterLeft, chunkEnd - i);
+                    remaining[l] = beginLaneRun (s, l, filterOf (channels[l]), chunkEnd - i);
 
                 segment = std::min (segment, remaining[l]);
             }
@@ -407,28 +424,36 @@ void TrackLanes::render (TrackChain* const* chains, int count, int n) noexcept
 
     for (int l = 0; l < count; ++l)
     {
-        auto& chain = *chains[l];
+        auto& chain = *channels[l].chain;
+        const bool right = channels[l].right;
+        auto& filter = filterOf (channels[l]);
 
         for (int j = 0; j < kStages; ++j)
         {
-            auto* stage = stagesOf (chain.filterLeft, j);
+            auto* stage = stagesOf (filter, j);
             stage->ic1eq = s.ic1[j][l];
             stage->ic2eq = s.ic2[j][l];
         }
 
-        if (! chain.eqLeft.bypass)
+        auto& eq = right ? chain.eqRight : chain.eqLeft;
+        if (! eq.bypass)
         {
-            chain.eqLeft.s1 = s.eqS1[l];
-            chain.eqLeft.s2 = s.eqS2[l];
+            eq.s1 = s.eqS1[l];
+            eq.s2 = s.eqS2[l];
         }
 
-        chain.reducerLeft.heldValue = s.held[l];
+        (right ? chain.reducerRight : chain.reducerLeft).heldValue = s.held[l];
 
-        float* out = chain.plan.held.data();
+        float* out = (right ? chain.plan.heldRight : chain.plan.held).data();
         const float* h = held.data() + l;
         for (int i = 0; i < n; ++i)
             out[i] = h[i * kLanes];
     }
+}
+
+TrackFilter& TrackLanes::filterOf (const Channel& channel) noexcept
+{
+    return channel.right ? channel.chain->filterRight : channel.chain->filterLeft;
 }
 
 } // namespace zanto

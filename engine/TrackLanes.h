@@ -7,11 +7,13 @@ namespace zanto
 {
 
 class TrackChain;
+struct TrackFilter;
 
-/** Runs the stages of several mono tracks side by side, one track a lane
-    of eight: EQ band, DIST, the four filter stages, envelope, velocity,
-    volume and the rate reducer's hold; then, past pan and kit effect, the
-    delay with its feedback filters, and the level.
+/** Runs the stages of several tracks side by side, eight lanes a vector:
+    first EQ band, DIST, the four filter stages, envelope, velocity, volume
+    and the rate reducer's hold, a lane per mono track and two per stereo
+    or effect track; then, past pan and kit effect, the delay with its
+    feedback filters and the level, a lane per track.
 
     Each stage is a recursion from sample to sample, so one track's stages
     wait on their own last result; eight tracks in one vector wait once for
@@ -38,6 +40,16 @@ public:
     void renderDelays (TrackChain* const* chains, float* const* left, float* const* right, int count, int n) noexcept;
 
 private:
+    /** One lane's work: a mono track, or one channel of a two-channel one. */
+    struct Channel
+    {
+        TrackChain* chain;
+        bool right;
+    };
+
+    void renderChannels (const Channel* channels, int count, int n) noexcept;
+    static TrackFilter& filterOf (const Channel& channel) noexcept;
+
     // Interleaved, a sample's eight lanes side by side.
     // (The delay's pass reuses input, env and held for its left input,
     // level and left output.)

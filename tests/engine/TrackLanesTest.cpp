@@ -113,7 +113,8 @@ TEST_P (SideBySideStages, EveryTrackComesOutAsItsChainRendersAlone)
     const int n = c.blockSize;
     const int blocks = (int) (2.0 * kRate) / n;
     std::vector<float> mixLeft ((size_t) n), mixRight ((size_t) n);
-    std::vector<float> left ((size_t) n), right ((size_t) n);
+    std::vector<std::vector<float>> left (kTracks, std::vector<float> ((size_t) n));
+    std::vector<std::vector<float>> right (kTracks, std::vector<float> ((size_t) n));
     int differing = 0;
     float loudest = 0.0f;
 
@@ -128,23 +129,27 @@ TEST_P (SideBySideStages, EveryTrackComesOutAsItsChainRendersAlone)
 
         for (int t = 0; t < kTracks; ++t)
         {
-            // What the mixer hands each chain: sync from the track before;
-            // these machines read no input.
+            // What the mixer hands each chain: the track before as the
+            // effect input and its pitch as sync.
             auto& chain = alone.mixer->chains[(size_t) t];
             const auto& previous = alone.mixer->chains[(size_t) (t > 0 ? t - 1 : 0)];
             chain.syncFrequency = t > 0 && previous.hasPlayed ? TrackChain::pitchToHz (previous.pitch) : 0.0f;
+            chain.externalLeft = t > 0 ? left[(size_t) t - 1].data() : nullptr;
+            chain.externalRight = t > 0 ? right[(size_t) t - 1].data() : nullptr;
 
-            std::fill (left.begin(), left.end(), 0.0f);
-            std::fill (right.begin(), right.end(), 0.0f);
-            chain.render (left.data(), right.data(), n);
+            auto& outLeft = left[(size_t) t];
+            auto& outRight = right[(size_t) t];
+            std::fill (outLeft.begin(), outLeft.end(), 0.0f);
+            std::fill (outRight.begin(), outRight.end(), 0.0f);
+            chain.render (outLeft.data(), outRight.data(), n);
 
             const float* laneLeft = lanes.mixer->trackLeftBuffer (t);
             const float* laneRight = lanes.mixer->trackRightBuffer (t);
 
             for (int i = 0; i < n; ++i)
             {
-                differing += laneLeft[i] != left[(size_t) i] || laneRight[i] != right[(size_t) i];
-                loudest = std::max ({ loudest, std::abs (left[(size_t) i]), std::abs (right[(size_t) i]) });
+                differing += laneLeft[i] != outLeft[(size_t) i] || laneRight[i] != outRight[(size_t) i];
+                loudest = std::max ({ loudest, std::abs (outLeft[(size_t) i]), std::abs (outRight[(size_t) i]) });
             }
         }
     }
@@ -153,7 +158,8 @@ TEST_P (SideBySideStages, EveryTrackComesOutAsItsChainRendersAlone)
     EXPECT_EQ (differing, 0) << c.name;
 }
 
-// Machines: SW-RAMP 0, SW-PULSE 1, DP-TABLE 3, FM-DUO 6, ZO-RUZUR 9 (a kit effect), SID-6581 20.
+// Machines: SW-RAMP 0, SW-PWM 1, SW-CHOIR 2 and DP-CHOIR 5 (stereo), DP-TABLE 3,
+// FM-DUO 6, ZO-RUZUR 9 (a kit effect), FX-VERB 11, FX-PHASE 15, FX-FLANGE 16, SID-6581 20.
 INSTANTIATE_TEST_SUITE_P (
     Cases, SideBySideStages,
     testing::Values (
@@ -163,6 +169,10 @@ INSTANTIATE_TEST_SUITE_P (
                    { 0, 0, 30, 0, -40, 60 }, { 0, 0, 0, 20, 30, 0 }, 100 },
         LaneCase { "blocks of 37 with DIST on every track", { 1, 0, 9, 3, 6, 20 }, { 5, 10, 20, 1, 40, 0 },
                    { 10, 20, 30, 40, 50, 63 }, { 10, -10, 20, -20, 30, -30 }, 37 },
+        LaneCase { "stereo machines and effects on effects", { 2, 5, 11, 0, 16, 15 }, { 30, 0, 50, 60, 20, 80 },
+                   { -20, 30, 0, 10, 0, 40 }, { 0, 20, -30, 0, 40, 10 }, 256 },
+        LaneCase { "six stereo tracks: more channels than lanes", { 2, 5, 2, 5, 2, 5 }, { 30, 35, 0, 45, 50, 55 },
+                   { 0, 20, -20, 30, 0, 10 }, { 10, 0, 20, 0, 30, 0 }, 100 },
         LaneCase { "single samples", { 0, 6, 3, 9, 20, 1 }, { 30, 0, 50, 60, 0, 80 },
                    { -30, 20, 0, 40, -10, 0 }, { 20, 0, -30, 40, 0, 50 }, 1 }),
     [] (const testing::TestParamInfo<LaneCase>& param)
