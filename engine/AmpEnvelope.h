@@ -108,8 +108,12 @@ struct AmpEnvelope
             return;
         }
 
+        // On a copy, so the level stays in a register: a store into out
+        // could otherwise be the level itself.
+        auto envelope = *this;
         for (int i = 0; i < n; ++i)
-            out[i] = tick();
+            out[i] = envelope.tick();
+        *this = envelope;
     }
 
     static constexpr float kSilentLevel = 0.0001f; // -80 dB: the voice has ended

@@ -47,8 +47,11 @@ struct RateReducer
         does not depend on the sound, so it runs apart from the sample loop. */
     void planTakes (bool* take, int n) noexcept
     {
+        // On a copy: a bool store may alias anything, the phase included.
+        auto reducer = *this;
         for (int i = 0; i < n; ++i)
-            take[i] = advance();
+            take[i] = reducer.advance();
+        *this = reducer;
     }
 
     /** True when every sample is taken for as long as the step stays: srr 0

@@ -56,7 +56,9 @@ bool TrackChain::renderLeavingStages (float* left, float* right, int n) noexcept
         return false;
     }
 
-    if (! startBlock (left, right, n, true))
+    // An effect follows the tracks it reads, so it would run alone in the
+    // lanes: its own loop serves it better.
+    if (! startBlock (left, right, n, ! machine->isEffect()))
         return false;
 
     planStages (n);
@@ -276,8 +278,11 @@ void fillRamp (Smoothed& ramp, float* out, int n) noexcept
         return;
     }
 
+    // On a copy, so its state stays in registers while out is written.
+    auto moving = ramp;
     for (int i = 0; i < n; ++i)
-        out[i] = ramp.getNextValue();
+        out[i] = moving.getNextValue();
+    ramp = moving;
 }
 
 /** The EQ stage of a sample loop: the band, or nothing while bypassed. */
@@ -531,8 +536,20 @@ void TrackChain::planStages (int n) noexcept
 
         if (plan.twoChannels)
         {
-            reducerLeft.planTakes (take + start, length);
-            reducerRight.planTakes (takeRight + start, length);
+            for (auto* reducer : { &reducerLeft, &reducerRight })
+            {
+                bool* takes = reducer == &reducerLeft ? take : takeRight;
+
+                if (reducer->takesEverySample())
+                {
+                    reducer->advanceEverySample (length);
+                    std::fill (takes + start, takes + start + length, true);
+                }
+                else
+                {
+                    reducer->planTakes (takes + start, length);
+                }
+            }
         }
         else if (reducerLeft.takesEverySample())
         {
