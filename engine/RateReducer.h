@@ -47,6 +47,14 @@ struct RateReducer
         does not depend on the sound, so it runs apart from the sample loop. */
     void planTakes (bool* take, int n) noexcept
     {
+        if (takesEverySample())
+        {
+            advanceEverySample (n);
+            for (int i = 0; i < n; ++i)
+                take[i] = true;
+            return;
+        }
+
         // On a copy: a bool store may alias anything, the phase included.
         auto reducer = *this;
         for (int i = 0; i < n; ++i)

@@ -534,32 +534,9 @@ void TrackChain::planStages (int n) noexcept
         ampEnv.render (plan.env.data() + start, length);
         fillRamp (volumeGain, plan.vol.data() + start, length);
 
+        reducerLeft.planTakes (take + start, length);
         if (plan.twoChannels)
-        {
-            for (auto* reducer : { &reducerLeft, &reducerRight })
-            {
-                bool* takes = reducer == &reducerLeft ? take : takeRight;
-
-                if (reducer->takesEverySample())
-                {
-                    reducer->advanceEverySample (length);
-                    std::fill (takes + start, takes + start + length, true);
-                }
-                else
-                {
-                    reducer->planTakes (takes + start, length);
-                }
-            }
-        }
-        else if (reducerLeft.takesEverySample())
-        {
-            reducerLeft.advanceEverySample (length);
-            std::fill (take + start, take + start + length, true);
-        }
-        else
-        {
-            reducerLeft.planTakes (take + start, length);
-        }
+            reducerRight.planTakes (takeRight + start, length);
 
         fillRamp (panLeftGain, plan.panLeft.data() + start, length);
         fillRamp (panRightGain, plan.panRight.data() + start, length);
