@@ -70,6 +70,8 @@ Sequencer::~Sequencer()
 
     deleteCopy (heldAside);
     heldAside = nullptr;
+    deleteCopy (retiredAside);
+    retiredAside = nullptr;
 }
 
 void Sequencer::prepare (double newSampleRate, int newBlockSize)
@@ -137,6 +139,44 @@ void Sequencer::publish (std::unique_ptr<Motif> copy, bool releaseNotes, bool re
     // Still pending when replaced, so the audio thread never saw it.
     deleteCopy (replaced);
     freeRetired();
+}
+
+Sequencer::EditFate Sequencer::settleEdit (Motif* published, uint32_t mark, bool& releaseNotes, bool& resetVoices)
+{
+    if (switchesStarted.load() == mark)
+        return EditFate::kept;
+
+    // A switch began since the snapshot, which may have read the outgoing copy.
+    Motif* expected = published;
+
+    if (pendingPattern.compare_exchange_strong (expected, nullptr))
+    {
+        // The requests it carried over from a replaced copy go with the next one.
+        releaseNotes = published->releaseFlag;
+        resetVoices = published->switchFlag;
+        deleteCopy (published);
+        waitForSwitchEnd();
+        return EditFate::withdrawn;
+    }
+
+    // Taken before the switch, it left with the outgoing pattern; taken
+    // after it, it plays where the incoming pattern should.
+    waitForSwitchEnd();
+    return playingPattern.load() == published ? EditFate::overtaken : EditFate::kept;
+}
+
+void Sequencer::waitForSwitchEnd() const noexcept
+{
+    // The audio thread is between the two counts for a few instructions only.
+    while (switchesMade.load() != switchesStarted.load())
+        std::this_thread::yield();
+}
+
+std::unique_ptr<Motif> Sequencer::copyWithoutHandOverFields (const Motif& content)
+{
+    auto copy = makeMotif (content);
+    clearTransientFields (*copy);
+    return copy;
 }
 
 void Sequencer::freeRetired()

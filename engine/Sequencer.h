@@ -68,8 +68,14 @@ struct NoteRelease
     reads freed memory. When a snapshot is running at that moment the switch
     waits for the next block instead.
 
+    An edit (publishEdit) starts from a snapshot and may cross a switch. Just
+    before a switch the audio thread takes any copy published since its block
+    began, so that the copy leaves with the pattern it was made from (the
+    copy it replaces waits in retiredAside); a copy published later is one
+    the editing thread sees crossing the switch, and takes back or replaces.
+
     Threads:
-    - message thread: publish, freeRetired, snapshot, cueSongRow, clearSongCue;
+    - message thread: publish, publishEdit, freeRetired, snapshot, cueSongRow, clearSongCue;
       writes segmentLength, fillActive, recordFlag, internalPlaying,
       startTimeNs; exchanges queuedPattern, segmentPattern, handBackPattern.
     - audio thread: prepare, process, releaseTiedNotes; the processor reads
@@ -96,6 +102,48 @@ public:
         resetVoices to drop every note and reset the voices; a request of a
         copy replaced before the audio thread saw it carries over. */
     void publish (std::unique_ptr<Motif> copy, bool releaseNotes, bool resetVoices);
+
+    /** Message thread: makes an edit on the newest copy and publishes it.
+        change (Motif&) edits a copy in place and may run more than once;
+        incomingContent() returns the stored content of the pattern that a
+        switch under way brings in, or null. The edit lands on the pattern
+        that plays when it is published: a copy made from a pattern that a
+        switch took out meanwhile is taken back and made again on the newer
+        copy, or, when it already plays in the incoming pattern's place, is
+        replaced by the incoming content with the edit. */
+    template <typename Change, typename IncomingContent>
+    void publishEdit (Change&& change, IncomingContent&& incomingContent)
+    {
+        bool releaseNotes = false;
+        bool resetVoices = false;
+
+        for (;;)
+        {
+            const auto mark = switchesMade.load();
+            auto copy = makeMotif();
+            snapshot (*copy);
+            change (*copy);
+            Motif* const published = copy.get();
+            publish (std::move (copy), releaseNotes, resetVoices);
+
+            const auto fate = settleEdit (published, mark, releaseNotes, resetVoices);
+
+            if (fate == EditFate::withdrawn)
+                continue;
+
+            if (fate == EditFate::overtaken)
+            {
+                if (const Motif* content = incomingContent())
+                {
+                    auto again = copyWithoutHandOverFields (*content);
+                    change (*again);
+                    publish (std::move (again), false, false);
+                }
+            }
+
+            return;
+        }
+    }
 
     /** Message thread: deletes the copy the audio thread retired, if any. */
     void freeRetired();
@@ -175,6 +223,7 @@ public:
     std::atomic<Motif*> handBackPattern { nullptr }; // switched-out copy for the message thread
     std::atomic<Motif*> segmentPattern { nullptr };  // taken at the next segment boundary (plain mode: next block)
     Motif* heldAside = nullptr;                      // switched-out copy waiting for handBackPattern
+    Motif* retiredAside = nullptr;                   // copy a switch's late take replaced, waiting for retiredPattern
     bool switchedThisBlock = false;
     std::atomic<int32_t> switchCounter { 0 };
     std::atomic<bool> segmentRunning { false };
@@ -186,6 +235,24 @@ public:
     std::atomic<bool> playing { false };
 
 private:
+    // Switches of the playing copy, counted by the audio thread: started just
+    // before its late take of a published copy, made once the incoming copy
+    // plays. An edit reads made before its snapshot and started after its
+    // publish; equal, its copy is taken before the next switch at the latest.
+    std::atomic<uint32_t> switchesStarted { 0 };
+    std::atomic<uint32_t> switchesMade { 0 };
+
+    enum class EditFate
+    {
+        kept,        // plays, or left with the pattern it was made from
+        withdrawn,   // taken back before the audio thread saw it: make it again
+        overtaken    // plays in place of a switch's incoming pattern
+    };
+
+    EditFate settleEdit (Motif* published, uint32_t mark, bool& releaseNotes, bool& resetVoices);
+    void waitForSwitchEnd() const noexcept;
+    static std::unique_ptr<Motif> copyWithoutHandOverFields (const Motif& content);
+
     // Message-thread reads of pattern copies in progress; -1 while the audio
     // thread deletes one. A reader waits (briefly) for a delete to finish; the
     // audio thread never waits: it puts the switch off when a reader is in.
@@ -205,6 +272,8 @@ private:
     int offsetOf (double x) const noexcept;
 
     void takePublishedCopy() noexcept;
+    void applyCopyRequests (const Motif& incoming) noexcept;
+    void beginSwitch() noexcept;
     void takeSegmentPattern (bool untimed, double at) noexcept;
     void stowOutgoing (Motif* outgoing, bool readersLockedOut) noexcept;
     void endTimedNotesNow() noexcept;

@@ -82,6 +82,14 @@ void Sequencer::dropAllNotes() noexcept
 
 void Sequencer::takePublishedCopy() noexcept
 {
+    if (retiredAside != nullptr)
+    {
+        Motif* expected = nullptr;
+
+        if (retiredPattern.compare_exchange_strong (expected, retiredAside))
+            retiredAside = nullptr;
+    }
+
     // A new copy waits while the last retired one is still there, so the audio
     // thread always has a free place for the copy it replaces.
     if (retiredPattern.load() != nullptr)
@@ -93,15 +101,35 @@ void Sequencer::takePublishedCopy() noexcept
         return;
 
     retiredPattern.store (playingPattern.exchange (incoming));
+    applyCopyRequests (*incoming);
+}
 
-    if (incoming->switchFlag)
+void Sequencer::applyCopyRequests (const Motif& incoming) noexcept
+{
+    if (incoming.switchFlag)
     {
         dropAllNotes();
         resetRequested = true;
     }
-    else if (incoming->releaseFlag)
+    else if (incoming.releaseFlag)
     {
         releaseTiedNotes (true, 0.0);
+    }
+}
+
+// Called with retiredAside free, just before the playing copy is exchanged for
+// a switch's incoming one. A copy published since the block took its copy was
+// made from the outgoing pattern: taken now, it leaves with that pattern
+// rather than replacing the incoming one a block later. The count goes up
+// first, so that an edit whose publish this take misses sees the switch.
+void Sequencer::beginSwitch() noexcept
+{
+    switchesStarted.fetch_add (1);
+
+    if (Motif* late = pendingPattern.exchange (nullptr))
+    {
+        retiredAside = playingPattern.exchange (late);
+        applyCopyRequests (*late);
     }
 }
 
@@ -137,6 +165,13 @@ void Sequencer::takeSegmentPattern (bool untimed, double at) noexcept
         return;
     }
 
+    // The late take of beginSwitch needs its place.
+    if (retiredAside != nullptr)
+    {
+        segmentSwitchOverdue = true;
+        return;
+    }
+
     // Places for the outgoing copy are only ever emptied by the message
     // thread, so one that is free now is still free below.
     const bool placeFree = handBackPattern.load() == nullptr || heldAside == nullptr
@@ -160,7 +195,11 @@ void Sequencer::takeSegmentPattern (bool untimed, double at) noexcept
     Motif* incoming = segmentPattern.exchange (nullptr);
 
     if (incoming != nullptr)
+    {
+        beginSwitch();
         stowOutgoing (playingPattern.exchange (incoming), readersLockedOut);
+        switchesMade.fetch_add (1);
+    }
 
     if (readersLockedOut)
         patternReaders.store (0);
@@ -660,7 +699,7 @@ int Sequencer::process (const PlayHeadInfo* playHead, int n, bool sequencerOn, d
         if (from < loopOrigin.load() - kEdge)
             loopOrigin.store (0.0);
 
-        if (heldAside == nullptr && queuedPattern.load() != nullptr)
+        if (heldAside == nullptr && retiredAside == nullptr && queuedPattern.load() != nullptr)
         {
             int longest = 1;
 
@@ -675,7 +714,9 @@ int Sequencer::process (const PlayHeadInfo* playHead, int n, bool sequencerOn, d
                 if (Motif* incoming = queuedPattern.exchange (nullptr))
                 {
                     // The old copy stays alive in heldAside while this block's events point into it.
+                    beginSwitch();
                     Motif* outgoing = playingPattern.exchange (incoming);
+                    switchesMade.fetch_add (1);
                     heldAside = outgoing;
                     pattern = incoming;
                     switchedThisBlock = true;

@@ -18,54 +18,16 @@ namespace zanto
 // published even when the change turned out to be empty.
 //
 // A queued or deferred switch can be taken by the audio thread between the
-// snapshot and the publish. The edit then names the outgoing pattern while
-// the incoming one plays, and a copy taken after the switch would replace
-// the incoming pattern's content. So when a waiting switch copy disappeared
-// meanwhile, the edit is taken back while it is still pending, or replaced
-// when it already plays, and made again on the pattern that plays now.
+// snapshot and the publish; the sequencer then makes the edit again on the
+// pattern that plays, starting from the incoming pattern's bank entry when
+// the outgoing content already plays in its place (it had no edits yet).
 void ZantoAudioProcessor::commitPatternEdit (PatternChange change, void* context)
 {
-    const auto switchMark = [this]
+    sequencer.publishEdit ([change, context] (Motif& copy) { change (context, copy); }, [this]() -> const Motif*
     {
-        return std::make_pair (sequencer.queuedPattern.load() != nullptr,
-                               sequencer.switchCounter.load());
-    };
-
-    const auto before = switchMark();
-    auto copy = makeMotif();
-    sequencer.snapshot (*copy);
-    change (context, *copy);
-    Motif* const published = copy.get();
-    sequencer.publish (std::move (copy), false, false);
-
-    const auto after = switchMark();
-
-    if (! ((before.first && ! after.first) || before.second != after.second))
-        return;
-
-    Motif* expected = published;
-
-    if (sequencer.pendingPattern.compare_exchange_strong (expected, nullptr))
-    {
-        deleteMotifCopy (published);
-        auto again = makeMotif();
-        sequencer.snapshot (*again);
-        change (context, *again);
-        sequencer.publish (std::move (again), false, false);
-        return;
-    }
-
-    // Taken after the switch: it plays the outgoing content. The incoming
-    // pattern had no edits yet, so its bank entry is what it was.
-    const int incoming = queuedPatternIndex >= 0 ? queuedPatternIndex : (temporaryActive ? temporaryTo : -1);
-
-    if (incoming >= 0 && incoming < kMotifBankSize && sequencer.playingPattern.load() == published)
-    {
-        auto again = makeMotif (patternBank[incoming]);
-        clearTransientFields (*again);
-        change (context, *again);
-        sequencer.publish (std::move (again), false, false);
-    }
+        const int incoming = queuedPatternIndex >= 0 ? queuedPatternIndex : (temporaryActive ? temporaryTo : -1);
+        return incoming >= 0 && incoming < kMotifBankSize ? &patternBank[incoming] : nullptr;
+    });
 }
 
 template <typename Change>

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 using namespace zanto;
@@ -141,4 +142,100 @@ TEST (SequencerStress, MessageAndAudioThreadsShareCopiesSafely)
     EXPECT_NE (notes.load(), 0);
 
     // Whatever is left in the slots belongs to the sequencer and goes with it.
+}
+
+//==============================================================================
+// Edits made while switches happen. Track 0 names the pattern, an edit writes
+// track 5 only. Every edit is made on the newest copy, so it must land on the
+// pattern that plays when it is published: the copy handed back at a switch
+// is the outgoing pattern and the one that plays after it the incoming one,
+// whichever moment of the audio thread's block the publish fell into.
+TEST (SequencerStress, EditsRacingSwitchesLandOnThePatternThatPlays)
+{
+    constexpr int kPatterns = 4;
+    Sequencer seq;
+    seq.prepare (1000.0, 64);   // one-step loops of 50 samples at 300 BPM: a loop end in every block
+
+    std::vector<std::unique_ptr<Motif>> bank;
+
+    for (int i = 0; i < kPatterns; ++i)
+    {
+        auto m = makeMotif();
+
+        for (auto& piste : m->tracks)
+            piste.length = 1;
+
+        m->tracks[0].steps[0].trig = true;
+        m->tracks[0].steps[0].note = (uint8_t) (60 + i);
+        bank.push_back (std::move (m));
+    }
+
+    const auto nameOf = [] (const Motif& m) { return (int) m.tracks[0].steps[0].note - 60; };
+
+    seq.publish (makeMotif (*bank[0]), false, false);
+    seq.internalPlaying.store (true);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        while (! stop.load())
+            seq.process (nullptr, 64, true, 300.0);
+    });
+
+    auto view = makeMotif();
+    int current = 0;
+    int edits = 0;
+    int switches = 0;
+    int wrongHandBacks = 0;
+    int wrongAfterSwitch = 0;
+    bool stuck = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+
+    while (std::chrono::steady_clock::now() < end && ! stuck)
+    {
+        // Loop-end and next-block switches by turns.
+        const int incoming = (current + 1 + switches % (kPatterns - 1)) % kPatterns;
+        auto copy = makeMotif (*bank[(size_t) incoming]);
+
+        if (switches % 2 == 0)
+        {
+            seq.queuedPattern.store (copy.release());
+        }
+        else
+        {
+            copy->switchReady = true;
+            seq.segmentPattern.store (copy.release());
+        }
+
+        Motif* handedBack = nullptr;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+        while (handedBack == nullptr && ! stuck)
+        {
+            ++edits;
+            seq.publishEdit ([edits] (Motif& m) { m.tracks[5].steps[0].note = (uint8_t) (edits % 128); },
+                             [&] { return static_cast<const Motif*> (bank[(size_t) incoming].get()); });
+            seq.freeRetired();
+            handedBack = seq.handBackPattern.exchange (nullptr);
+            stuck = std::chrono::steady_clock::now() > giveUp;
+        }
+
+        if (handedBack == nullptr)
+            break;
+
+        wrongHandBacks += nameOf (*handedBack) != current ? 1 : 0;
+        std::memcpy (bank[(size_t) current].get(), handedBack, sizeof (Motif));
+        delete handedBack;
+        current = incoming;
+        ++switches;
+        wrongAfterSwitch += nameOf (seq.snapshot (*view)) != current ? 1 : 0;
+    }
+
+    stop.store (true);
+    audio.join();
+
+    EXPECT_FALSE (stuck);
+    EXPECT_GT (switches, 50);
+    EXPECT_EQ (wrongHandBacks, 0) << "of " << switches << " switches, " << edits << " edits";
+    EXPECT_EQ (wrongAfterSwitch, 0) << "of " << switches << " switches, " << edits << " edits";
 }
