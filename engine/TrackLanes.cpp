@@ -22,14 +22,37 @@ constexpr int kChunk = 64;  // the chain's chunk: its filter runs end at these b
 using Floats = float __attribute__ ((vector_size (kLanes * sizeof (float))));
 using Ints = int32_t __attribute__ ((vector_size (kLanes * sizeof (int32_t))));
 
+/** One SvfStage in each lane: coefficients and states, an array of eight
+    per value. */
+struct alignas (32) StageLanes
+{
+    float a1[kLanes], a2[kLanes], a3[kLanes], k[kLanes];
+    float ic1[kLanes], ic2[kLanes];
+
+    void take (int l, const SvfStage& stage) noexcept
+    {
+        a1[l] = stage.a1;
+        a2[l] = stage.a2;
+        a3[l] = stage.a3;
+        k[l] = stage.k;
+        ic1[l] = stage.ic1eq;
+        ic2[l] = stage.ic2eq;
+    }
+
+    void giveStates (int l, SvfStage& stage) const noexcept
+    {
+        stage.ic1eq = ic1[l];
+        stage.ic2eq = ic2[l];
+    }
+};
+
 /** Every lane's stage values, one array of eight per value. */
 struct alignas (32) Lanes
 {
     float eqB0[kLanes], eqB1[kLanes], eqB2[kLanes], eqA1[kLanes], eqA2[kLanes];
     float eqS1[kLanes], eqS2[kLanes];
     float inputGain[kLanes], gain[kLanes], held[kLanes];
-    float a1[kStages][kLanes], a2[kStages][kLanes], a3[kStages][kLanes], k[kStages][kLanes];
-    float ic1[kStages][kLanes], ic2[kStages][kLanes];
+    StageLanes stages[kStages];
     float drive[kLanes], driveNormaliser[kLanes];
     int32_t twoChannels[kLanes]; // -1: a channel of a two-channel track
     uint32_t driven = 0;         // bit l: lane l drives into tanh
@@ -54,6 +77,47 @@ inline void store (float* p, Floats v) noexcept
     std::memcpy (p, &v, sizeof (v));
 }
 
+/** One SvfStage in each of eight lanes, held in registers over a loop:
+    the same operations in the same order as SvfStage. */
+struct StageVector
+{
+    Floats a1, a2, a3, k, ic1, ic2;
+
+    static inline __attribute__ ((always_inline)) StageVector of (const StageLanes& lanes) noexcept
+    {
+        return { load (lanes.a1), load (lanes.a2), load (lanes.a3), load (lanes.k), load (lanes.ic1), load (lanes.ic2) };
+    }
+
+    inline __attribute__ ((always_inline)) void keepStates (StageLanes& lanes) const noexcept
+    {
+        store (lanes.ic1, ic1);
+        store (lanes.ic2, ic2);
+    }
+
+    inline __attribute__ ((always_inline)) Floats lowPass (Floats x) noexcept
+    {
+        Floats y1, y2;
+        step (x, y1, y2);
+        return y2;
+    }
+
+    inline __attribute__ ((always_inline)) Floats highPass (Floats x) noexcept
+    {
+        Floats y1, y2;
+        step (x, y1, y2);
+        return x - k * y1 - y2;
+    }
+
+    inline __attribute__ ((always_inline)) void step (Floats x, Floats& y1, Floats& y2) noexcept
+    {
+        const Floats d = x - ic2;
+        y1 = a1 * ic1 + a2 * d;
+        y2 = ic2 + a2 * ic1 + a3 * d;
+        ic1 = 2.0f * y1 - ic1;
+        ic2 = 2.0f * y2 - ic2;
+    }
+};
+
 /** The lanes' samples from .. to: the same operations, in the same order,
     as TrackChain's sample loop (PeakEq::Runner, TrackFilter::Runner, the
     gains and the hold). */
@@ -67,16 +131,8 @@ inline __attribute__ ((always_inline)) void runLanes (Lanes& s, const float* inp
     const Ints twoChannels = loadInts (s.twoChannels);
     Floats s1 = load (s.eqS1), s2 = load (s.eqS2), h = load (s.held);
 
-    Floats a1[kStages], a2[kStages], a3[kStages], k[kStages], ic1[kStages], ic2[kStages];
-    for (int j = 0; j < kStages; ++j)
-    {
-        a1[j] = load (s.a1[j]);
-        a2[j] = load (s.a2[j]);
-        a3[j] = load (s.a3[j]);
-        k[j] = load (s.k[j]);
-        ic1[j] = load (s.ic1[j]);
-        ic2[j] = load (s.ic2[j]);
-    }
+    StageVector high1 = StageVector::of (s.stages[0]), high2 = StageVector::of (s.stages[1]);
+    StageVector low1 = StageVector::of (s.stages[2]), low2 = StageVector::of (s.stages[3]);
 
     for (int i = from; i < to; ++i)
     {
@@ -99,15 +155,7 @@ inline __attribute__ ((always_inline)) void runLanes (Lanes& s, const float* inp
             x = load (lanes);
         }
 
-        for (int j = 0; j < kStages; ++j)
-        {
-            const Floats d = x - ic2[j];
-            const Floats y1 = a1[j] * ic1[j] + a2[j] * d;
-            const Floats y2 = ic2[j] + a2[j] * ic1[j] + a3[j] * d;
-            ic1[j] = 2.0f * y1 - ic1[j];
-            ic2[j] = 2.0f * y2 - ic2[j];
-            x = j < 2 ? x - k[j] * y1 - y2 : y2;
-        }
+        x = low2.lowPass (low1.lowPass (high2.highPass (high1.highPass (x))));
 
         // A mono track scales as it goes; two channels share one scale.
         const Floats e = load (env + i * kLanes), v = load (vol + i * kLanes);
@@ -120,11 +168,10 @@ inline __attribute__ ((always_inline)) void runLanes (Lanes& s, const float* inp
     store (s.eqS2, s2);
     store (s.held, h);
 
-    for (int j = 0; j < kStages; ++j)
-    {
-        store (s.ic1[j], ic1[j]);
-        store (s.ic2[j], ic2[j]);
-    }
+    high1.keepStates (s.stages[0]);
+    high2.keepStates (s.stages[1]);
+    low1.keepStates (s.stages[2]);
+    low2.keepStates (s.stages[3]);
 }
 
 ZANTO_VECTOR_CLONES
@@ -152,8 +199,7 @@ struct alignas (32) DelayLanes
     float send[kLanes], feedback[kLanes], threshold[kLanes];
     int32_t pingPong[kLanes]; // -1: ping-pong routing
     int32_t active[kLanes];   // -1: a track's lane
-    float a1[kFilters][kLanes], a2[kFilters][kLanes], a3[kFilters][kLanes], k[kFilters][kLanes];
-    float ic1[kFilters][kLanes], ic2[kFilters][kLanes];
+    StageLanes filters[kFilters];
     uint32_t bits[kLanes];
 
     const float* echoLeft;
@@ -174,38 +220,18 @@ inline Ints toBits (Floats v) noexcept
     return bits;
 }
 
-/** One SvfStage step on eight lanes: y1 and y2 as SvfStage computes them. */
-inline __attribute__ ((always_inline)) void svfStep (Floats x, Floats a1, Floats a2, Floats a3, Floats& ic1, Floats& ic2,
-                                                     Floats& y1, Floats& y2) noexcept
-{
-    const Floats d = x - ic2;
-    y1 = a1 * ic1 + a2 * d;
-    y2 = ic2 + a2 * ic1 + a3 * d;
-    ic1 = 2.0f * y1 - ic1;
-    ic2 = 2.0f * y2 - ic2;
-}
-
 /** TrackDelay::Runner::tick for n samples on eight lanes, in the same
     order of operations, between the reads from the lines and the writes to
     them (which the caller does, lane by lane). */
 ZANTO_VECTOR_CLONES
 void runDelayLanes (DelayLanes& d, int n) noexcept
 {
-    enum { hl = DelayLanes::kHighLeft, hr = DelayLanes::kHighRight, ll = DelayLanes::kLowLeft, lr = DelayLanes::kLowRight };
-
     const Floats send = load (d.send), feedback = load (d.feedback), threshold = load (d.threshold);
     const Ints pingPong = loadInts (d.pingPong), active = loadInts (d.active);
-    Floats a1[4], a2[4], a3[4], k[4], ic1[4], ic2[4];
-
-    for (int f = 0; f < 4; ++f)
-    {
-        a1[f] = load (d.a1[f]);
-        a2[f] = load (d.a2[f]);
-        a3[f] = load (d.a3[f]);
-        k[f] = load (d.k[f]);
-        ic1[f] = load (d.ic1[f]);
-        ic2[f] = load (d.ic2[f]);
-    }
+    StageVector highLeft = StageVector::of (d.filters[DelayLanes::kHighLeft]);
+    StageVector highRight = StageVector::of (d.filters[DelayLanes::kHighRight]);
+    StageVector lowLeft = StageVector::of (d.filters[DelayLanes::kLowLeft]);
+    StageVector lowRight = StageVector::of (d.filters[DelayLanes::kLowRight]);
 
     Ints bits {};
 
@@ -214,16 +240,8 @@ void runDelayLanes (DelayLanes& d, int n) noexcept
         const Floats echoLeft = load (d.echoLeft + i * kLanes);
         const Floats echoRight = load (d.echoRight + i * kLanes);
 
-        Floats y1, y2;
-        svfStep (echoLeft, a1[hl], a2[hl], a3[hl], ic1[hl], ic2[hl], y1, y2);
-        const Floats highLeft = echoLeft - k[hl] * y1 - y2;
-        svfStep (highLeft, a1[ll], a2[ll], a3[ll], ic1[ll], ic2[ll], y1, y2);
-        const Floats fedLeft = y2 * feedback;
-
-        svfStep (echoRight, a1[hr], a2[hr], a3[hr], ic1[hr], ic2[hr], y1, y2);
-        const Floats highRight = echoRight - k[hr] * y1 - y2;
-        svfStep (highRight, a1[lr], a2[lr], a3[lr], ic1[lr], ic2[lr], y1, y2);
-        const Floats fedRight = y2 * feedback;
+        const Floats fedLeft = lowLeft.lowPass (highLeft.highPass (echoLeft)) * feedback;
+        const Floats fedRight = lowRight.lowPass (highRight.highPass (echoRight)) * feedback;
 
         const Floats l = load (d.inLeft + i * kLanes), r = load (d.inRight + i * kLanes);
         Floats writes[2] = {
@@ -261,11 +279,10 @@ void runDelayLanes (DelayLanes& d, int n) noexcept
         store (d.outRight + i * kLanes, level * (r + echoRight));
     }
 
-    for (int f = 0; f < 4; ++f)
-    {
-        store (d.ic1[f], ic1[f]);
-        store (d.ic2[f], ic2[f]);
-    }
+    highLeft.keepStates (d.filters[DelayLanes::kHighLeft]);
+    highRight.keepStates (d.filters[DelayLanes::kHighRight]);
+    lowLeft.keepStates (d.filters[DelayLanes::kLowLeft]);
+    lowRight.keepStates (d.filters[DelayLanes::kLowRight]);
 
     for (int l = 0; l < kLanes; ++l)
         d.bits[l] = (uint32_t) bits[l];
@@ -283,24 +300,12 @@ SvfStage* stagesOf (TrackFilter& f, int j) noexcept
 int beginLaneRun (Lanes& s, int l, TrackFilter& filter, int maxLength) noexcept
 {
     for (int j = 0; j < kStages; ++j)
-    {
-        auto* stage = stagesOf (filter, j);
-        stage->ic1eq = s.ic1[j][l];
-        stage->ic2eq = s.ic2[j][l];
-    }
+        s.stages[j].giveStates (l, *stagesOf (filter, j));
 
     const int run = filter.beginRun (maxLength);
 
     for (int j = 0; j < kStages; ++j)
-    {
-        const auto* stage = stagesOf (filter, j);
-        s.ic1[j][l] = stage->ic1eq;
-        s.ic2[j][l] = stage->ic2eq;
-        s.a1[j][l] = stage->a1;
-        s.a2[j][l] = stage->a2;
-        s.a3[j][l] = stage->a3;
-        s.k[j][l] = stage->k;
-    }
+        s.stages[j].take (l, *stagesOf (filter, j));
 
     return run;
 }
@@ -380,11 +385,7 @@ void TrackLanes::renderChannels (const Channel* channels, int count, int n) noex
             s.driven |= 1u << l;
 
         for (int j = 0; j < kStages; ++j)
-        {
-            const auto* stage = stagesOf (filter, j);
-            s.ic1[j][l] = stage->ic1eq;
-            s.ic2[j][l] = stage->ic2eq;
-        }
+            s.stages[j].take (l, *stagesOf (filter, j)); // coefficients follow at the first run
 
         s.gain[l] = chain.velocity;
         s.held[l] = (right ? chain.reducerRight : chain.reducerLeft).heldValue;
@@ -429,11 +430,7 @@ void TrackLanes::renderChannels (const Channel* channels, int count, int n) noex
         auto& filter = filterOf (channels[l]);
 
         for (int j = 0; j < kStages; ++j)
-        {
-            auto* stage = stagesOf (filter, j);
-            stage->ic1eq = s.ic1[j][l];
-            stage->ic2eq = s.ic2[j][l];
-        }
+            s.stages[j].giveStates (l, *stagesOf (filter, j));
 
         auto& eq = right ? chain.eqRight : chain.eqLeft;
         if (! eq.bypass)
@@ -559,15 +556,7 @@ void TrackLanes::renderDelays (TrackChain* const* chains, float* const* left, fl
         d.pingPong[l] = delay.pingPong ? -1 : 0;
 
         for (int f = 0; f < DelayLanes::kFilters; ++f)
-        {
-            const auto* filter = delayFiltersOf (delay, f);
-            d.a1[f][l] = filter->a1;
-            d.a2[f][l] = filter->a2;
-            d.a3[f][l] = filter->a3;
-            d.k[f][l] = filter->k;
-            d.ic1[f][l] = filter->ic1eq;
-            d.ic2[f][l] = filter->ic2eq;
-        }
+            d.filters[f].take (l, *delayFiltersOf (delay, f));
 
         const float* lineLeft = delay.leftLine.data();
         const float* lineRight = delay.rightLine.data();
@@ -604,11 +593,7 @@ void TrackLanes::renderDelays (TrackChain* const* chains, float* const* left, fl
         auto& delay = chains[c]->delay;
 
         for (int f = 0; f < DelayLanes::kFilters; ++f)
-        {
-            auto* filter = delayFiltersOf (delay, f);
-            filter->ic1eq = d.ic1[f][l];
-            filter->ic2eq = d.ic2[f][l];
-        }
+            d.filters[f].giveStates (l, *delayFiltersOf (delay, f));
 
         float* lineLeft = delay.leftLine.data();
         float* lineRight = delay.rightLine.data();
