@@ -548,7 +548,7 @@ void TrackChain::planStages (int n) noexcept
 
     // In one go: the read positions follow the write position, which only
     // the ticks move.
-    delay.planTaps (plan.taps.data(), n);
+    plan.tapsResting = delay.planTaps (plan.taps.data(), n);
 }
 
 void TrackChain::panStages (int n) noexcept

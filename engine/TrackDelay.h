@@ -72,8 +72,8 @@ struct TrackDelay
         tick() would, and stores where each of them reads. The write position
         stays: the ticks move it. The delay time does not depend on the sound,
         so this runs apart from the sample loop, which then has no divisions,
-        library calls or loops of its own. */
-    void planTaps (Tap* taps, int n) noexcept
+        library calls or loops of its own. True when the time stood still. */
+    bool planTaps (Tap* taps, int n) noexcept
     {
         const auto lineLength = static_cast<float> (length);
         int32_t position = writePos;
@@ -109,6 +109,7 @@ struct TrackDelay
         }
 
         delaySamples = time;
+        return resting;
     }
 
     /** The delay's per-sample state held in locals while a loop of ticks

@@ -118,6 +118,81 @@ struct StageVector
     }
 };
 
+/** Eight rows of eight, turned: afterwards row k holds element k of every
+    row (its own inverse). */
+inline __attribute__ ((always_inline)) void transpose (Floats (&r)[kLanes]) noexcept
+{
+    Floats u[kLanes], v[kLanes];
+
+    for (int j = 0; j < kLanes; j += 2)
+    {
+        u[j] = __builtin_shufflevector (r[j], r[j + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        u[j + 1] = __builtin_shufflevector (r[j], r[j + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+
+    for (int b = 0; b < kLanes; b += 4)
+    {
+        v[b] = __builtin_shufflevector (u[b], u[b + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        v[b + 1] = __builtin_shufflevector (u[b], u[b + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        v[b + 2] = __builtin_shufflevector (u[b + 1], u[b + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        v[b + 3] = __builtin_shufflevector (u[b + 1], u[b + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+
+    for (int k = 0; k < 4; ++k)
+    {
+        r[k] = __builtin_shufflevector (v[k], v[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        r[k + 4] = __builtin_shufflevector (v[k], v[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+/** n samples of eight rows (one a lane) into one interleaved array, a
+    sample's eight lanes side by side. Only moves bits. */
+ZANTO_VECTOR_CLONES
+void interleave (const float* const* rows, float* out, int n) noexcept
+{
+    int i = 0;
+
+    for (; i + kLanes <= n; i += kLanes)
+    {
+        Floats r[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+            r[l] = load (rows[l] + i);
+
+        transpose (r);
+
+        for (int k = 0; k < kLanes; ++k)
+            store (out + (i + k) * kLanes, r[k]);
+    }
+
+    for (; i < n; ++i)
+        for (int l = 0; l < kLanes; ++l)
+            std::memcpy (out + i * kLanes + l, rows[l] + i, sizeof (float));
+}
+
+/** The other way, into the first count rows: stored, or added to what
+    they hold. */
+ZANTO_VECTOR_CLONES
+void deinterleave (const float* in, float* const* rows, int count, int n, bool add) noexcept
+{
+    int i = 0;
+
+    for (; i + kLanes <= n; i += kLanes)
+    {
+        Floats r[kLanes];
+        for (int k = 0; k < kLanes; ++k)
+            r[k] = load (in + (i + k) * kLanes);
+
+        transpose (r);
+
+        for (int l = 0; l < count; ++l)
+            store (rows[l] + i, add ? load (rows[l] + i) + r[l] : r[l]);
+    }
+
+    for (; i < n; ++i)
+        for (int l = 0; l < count; ++l)
+            rows[l][i] = add ? rows[l][i] + in[i * kLanes + l] : in[i * kLanes + l];
+}
+
 /** The lanes' samples from .. to: the same operations, in the same order,
     as TrackChain's sample loop (PeakEq::Runner, TrackFilter::Runner, the
     gains and the hold). */
@@ -320,6 +395,8 @@ void TrackLanes::prepare (int maxBlockSize)
         v->assign (size, 0.0f);
 
     take.assign (size, 0);
+    takeRows.assign (size, 0);
+    rows.assign (2 * size, 0.0f);
 }
 
 void TrackLanes::render (TrackChain* const* chains, int count, int n) noexcept
@@ -345,26 +422,28 @@ void TrackLanes::render (TrackChain* const* chains, int count, int n) noexcept
 void TrackLanes::renderChannels (const Channel* channels, int count, int n) noexcept
 {
     Lanes s {};
+    const float* sources[kLanes];
+    const float* envs[kLanes];
+    const float* vols[kLanes];
+    const float* takeBits[kLanes];
+    float* outs[kLanes];
 
     for (int l = 0; l < count; ++l)
     {
         auto& chain = *channels[l].chain;
         const bool right = channels[l].right;
         const auto& plan = chain.plan;
-        const float* source = right ? plan.inputRight : plan.inputLeft;
         const bool* takes = right ? plan.takeRight.get() : plan.take.get();
-        float* in = input.data() + l;
-        float* e = env.data() + l;
-        float* v = vol.data() + l;
-        int32_t* t = take.data() + l;
+        int32_t* takeRow = takeRows.data() + (size_t) l * (size_t) blockSize;
 
         for (int i = 0; i < n; ++i)
-        {
-            in[i * kLanes] = source[i];
-            e[i * kLanes] = plan.env[(size_t) i];
-            v[i * kLanes] = plan.vol[(size_t) i];
-            t[i * kLanes] = takes[i] ? -1 : 0;
-        }
+            takeRow[i] = takes[i] ? -1 : 0;
+
+        sources[l] = right ? plan.inputRight : plan.inputLeft;
+        envs[l] = plan.env.data();
+        vols[l] = plan.vol.data();
+        takeBits[l] = reinterpret_cast<const float*> (takeRow); // moved as bits only
+        outs[l] = (right ? chain.plan.heldRight : chain.plan.held).data();
 
         // A bypassed band is the identity on a zero state; its own state
         // waits untouched.
@@ -392,9 +471,23 @@ void TrackLanes::renderChannels (const Channel* channels, int count, int n) noex
         s.twoChannels[l] = plan.twoChannels ? -1 : 0;
     }
 
-    // Lanes past count compute on whatever their samples hold and are never
-    // read back. Each lane's filter moves on in its own runs, as in its
-    // chain; a segment runs until the next lane needs new coefficients.
+    // Lanes past count repeat the first lane's samples and are never read
+    // back.
+    for (int l = count; l < kLanes; ++l)
+    {
+        sources[l] = sources[0];
+        envs[l] = envs[0];
+        vols[l] = vols[0];
+        takeBits[l] = takeBits[0];
+    }
+
+    interleave (sources, input.data(), n);
+    interleave (envs, env.data(), n);
+    interleave (vols, vol.data(), n);
+    interleave (takeBits, reinterpret_cast<float*> (take.data()), n);
+
+    // Each lane's filter moves on in its own runs, as in its chain; a
+    // segment runs until the next lane needs new coefficients.
     int remaining[kLanes] {};
     const auto run = s.driven != 0 ? runDrivenLanes : runPlainLanes;
 
@@ -440,12 +533,9 @@ void TrackLanes::renderChannels (const Channel* channels, int count, int n) noex
         }
 
         (right ? chain.reducerRight : chain.reducerLeft).heldValue = s.held[l];
-
-        float* out = (right ? chain.plan.heldRight : chain.plan.held).data();
-        const float* h = held.data() + l;
-        for (int i = 0; i < n; ++i)
-            out[i] = h[i * kLanes];
     }
+
+    deinterleave (held.data(), outs, count, n, false);
 }
 
 TrackFilter& TrackLanes::filterOf (const Channel& channel) noexcept
@@ -467,7 +557,7 @@ SvfStage* delayFiltersOf (TrackDelay& delay, int f) noexcept
 
 /** True when no tap of the block reads a place the block writes: every
     read lies behind the block's first write, so all reads can come first. */
-bool readsBeforeBlock (const TrackDelay& delay, const TrackDelay::Tap* taps, int n) noexcept
+bool readsBeforeBlock (const TrackDelay& delay, const TrackDelay::Tap* taps, bool resting, int n) noexcept
 {
     const int32_t length = delay.length;
 
@@ -482,6 +572,18 @@ bool readsBeforeBlock (const TrackDelay& delay, const TrackDelay::Tap* taps, int
         const int32_t d = delay.writePos - index;
         return d > 0 ? d : d + length;
     };
+
+    // At rest the reads move on one sample a tick, give or take the
+    // rounding of one place: the first and the last tap, with a place to
+    // spare either side, bound them all.
+    if (resting)
+    {
+        const auto& first = taps[0];
+        const auto& last = taps[n - 1];
+        return behind (first.index) + n + 1 <= length && behind (first.next) + n + 1 <= length
+            && behind (last.index) >= 2 && behind (last.next) >= 2
+            && behind (first.next) >= behind (last.next);
+    }
 
     bool clear = true;
 
@@ -535,13 +637,18 @@ void TrackLanes::renderDelays (TrackChain* const* chains, float* const* left, fl
     // such a track runs its own delay, sample by sample.
     int lane[kLanes];
     int numLanes = 0;
+    const float* echoRowsLeft[kLanes];
+    const float* echoRowsRight[kLanes];
+    const float* inRowsLeft[kLanes];
+    const float* inRowsRight[kLanes];
+    const float* levelRows[kLanes];
 
     for (int c = 0; c < count; ++c)
     {
         auto& chain = *chains[c];
         auto& delay = chain.delay;
 
-        if (! readsBeforeBlock (delay, chain.plan.taps.data(), n))
+        if (! readsBeforeBlock (delay, chain.plan.taps.data(), chain.plan.tapsResting, n))
         {
             runOwnDelay (chain, left[c], right[c], n);
             continue;
@@ -558,34 +665,73 @@ void TrackLanes::renderDelays (TrackChain* const* chains, float* const* left, fl
         for (int f = 0; f < DelayLanes::kFilters; ++f)
             d.filters[f].take (l, *delayFiltersOf (delay, f));
 
+        // The echoes each lane reads, in rows of its own; interleaved below.
         const float* lineLeft = delay.leftLine.data();
         const float* lineRight = delay.rightLine.data();
         const TrackDelay::Tap* taps = chain.plan.taps.data();
-        const float* inL = chain.plan.inLeft.data();
-        const float* inR = chain.plan.inRight.data();
-        const float* lev = chain.plan.level.data();
+        float* echoesLeft = rowOf (2 * l);
+        float* echoesRight = rowOf (2 * l + 1);
 
         for (int i = 0; i < n; ++i)
         {
             const auto& tap = taps[i];
-            const auto x = (size_t) (i * kLanes + l);
-            echoLeft[x] = lineLeft[tap.index] + tap.fraction * (lineLeft[tap.next] - lineLeft[tap.index]);
-            echoRight[x] = lineRight[tap.index] + tap.fraction * (lineRight[tap.next] - lineRight[tap.index]);
-            input[x] = inL[i];
-            inputRight[x] = inR[i];
-            env[x] = lev[i];
+            echoesLeft[i] = lineLeft[tap.index] + tap.fraction * (lineLeft[tap.next] - lineLeft[tap.index]);
+            echoesRight[i] = lineRight[tap.index] + tap.fraction * (lineRight[tap.next] - lineRight[tap.index]);
         }
+
+        echoRowsLeft[l] = echoesLeft;
+        echoRowsRight[l] = echoesRight;
+        inRowsLeft[l] = chain.plan.inLeft.data();
+        inRowsRight[l] = chain.plan.inRight.data();
+        levelRows[l] = chain.plan.level.data();
     }
 
     if (numLanes == 0)
         return;
 
-    // Lanes past numLanes compute on whatever their samples hold and are
-    // never read back.
-    for (int l = 0; l < numLanes; ++l)
-        d.active[l] = -1;
+    // Lanes past numLanes repeat the first lane's samples and are never
+    // read back.
+    for (int l = 0; l < kLanes; ++l)
+    {
+        d.active[l] = l < numLanes ? -1 : 0;
+
+        if (l >= numLanes)
+        {
+            echoRowsLeft[l] = echoRowsLeft[0];
+            echoRowsRight[l] = echoRowsRight[0];
+            inRowsLeft[l] = inRowsLeft[0];
+            inRowsRight[l] = inRowsRight[0];
+            levelRows[l] = levelRows[0];
+        }
+    }
+
+    interleave (echoRowsLeft, echoLeft.data(), n);
+    interleave (echoRowsRight, echoRight.data(), n);
+    interleave (inRowsLeft, input.data(), n);
+    interleave (inRowsRight, inputRight.data(), n);
+    interleave (levelRows, env.data(), n);
 
     runDelayLanes (d, n);
+
+    // What each lane writes to its lines, in rows again (the echo rows are
+    // free now); the outputs added into the tracks' buffers.
+    float* writeRowsLeft[kLanes];
+    float* writeRowsRight[kLanes];
+    float* outRowsLeft[kLanes];
+    float* outRowsRight[kLanes];
+
+    for (int l = 0; l < numLanes; ++l)
+    {
+        writeRowsLeft[l] = rowOf (2 * l);
+        writeRowsRight[l] = rowOf (2 * l + 1);
+        outRowsLeft[l] = left[lane[l]];
+        outRowsRight[l] = right[lane[l]];
+    }
+
+    deinterleave (writeLeft.data(), writeRowsLeft, numLanes, n, false);
+    deinterleave (writeRight.data(), writeRowsRight, numLanes, n, false);
+    deinterleave (held.data(), outRowsLeft, numLanes, n, true);
+    deinterleave (outRight.data(), outRowsRight, numLanes, n, true);
 
     for (int l = 0; l < numLanes; ++l)
     {
@@ -597,20 +743,14 @@ void TrackLanes::renderDelays (TrackChain* const* chains, float* const* left, fl
 
         float* lineLeft = delay.leftLine.data();
         float* lineRight = delay.rightLine.data();
-        float* outL = left[c];
-        float* outR = right[c];
         int32_t position = delay.writePos;
 
         for (int i = 0; i < n; ++i)
         {
-            const auto x = (size_t) (i * kLanes + l);
-            lineLeft[position] = writeLeft[x];
-            lineRight[position] = writeRight[x];
+            lineLeft[position] = writeRowsLeft[l][i];
+            lineRight[position] = writeRowsRight[l][i];
             if (++position >= delay.length)
                 position = 0;
-
-            outL[i] += held[x];
-            outR[i] += outRight[x];
         }
 
         delay.writePos = position;

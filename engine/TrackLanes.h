@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -55,7 +56,9 @@ private:
     // level and left output.)
     std::vector<float> input, env, vol, held;
     std::vector<float> inputRight, echoLeft, echoRight, writeLeft, writeRight, outRight;
-    std::vector<int32_t> take;
+    std::vector<int32_t> take, takeRows;
+    std::vector<float> rows; // 2 * kLanes rows of a block: one lane's samples in order
+    float* rowOf (int r) noexcept { return rows.data() + (size_t) r * (size_t) blockSize; }
     int blockSize = 0;
 };
 
