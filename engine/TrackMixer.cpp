@@ -165,7 +165,10 @@ void TrackMixer::renderSimpleOrder (const bool* toMix, int n) noexcept
         if (readsOtherTracks (t))
             flushLanes (n);
 
-        startTrack (t, t > 0 ? t - 1 : kNoSource, n);
+        // A track that would run alone in the lanes runs its own loops,
+        // which cost less for one.
+        const bool alone = numPending == 0 && (t + 1 == kNumTracks || readsOtherTracks (t + 1));
+        startTrack (t, t > 0 ? t - 1 : kNoSource, n, ! alone);
     }
 
     flushLanes (n);
@@ -191,7 +194,7 @@ void TrackMixer::renderDependencyOrder (const bool* toMix, int n) noexcept
         if (readsOtherTracks (t))
             flushLanes (n);
 
-        startTrack (t, t > 0 && done[t - 1] ? t - 1 : kNoSource, n);
+        startTrack (t, t > 0 && done[t - 1] ? t - 1 : kNoSource, n, true);
         done[t] = true;
     }
 
@@ -227,7 +230,7 @@ void TrackMixer::renderDependencyOrder (const bool* toMix, int n) noexcept
 
 void TrackMixer::renderTrack (int track, int source, int n) noexcept
 {
-    startTrack (track, source, n);
+    startTrack (track, source, n, false);
     flushLanes (n);
 }
 
@@ -237,7 +240,7 @@ bool TrackMixer::readsOtherTracks (int track) const noexcept
     return m != nullptr && m->readsOtherTracks();
 }
 
-void TrackMixer::startTrack (int track, int source, int n) noexcept
+void TrackMixer::startTrack (int track, int source, int n, bool mayWait) noexcept
 {
     if (track < 0 || track >= kNumTracks || n <= 0 || n > blockSize)
         return;
@@ -264,10 +267,19 @@ void TrackMixer::startTrack (int track, int source, int n) noexcept
     const auto& previous = chains[(size_t) (track > 0 ? track - 1 : 0)];
     chain.syncFrequency = track > 0 && previous.hasPlayed ? TrackChain::pitchToHz (previous.pitch) : 0.0f;
 
-    if (chain.renderLeavingStages (left, right, n))
-        pending[(size_t) numPending++] = track;
-    else
+    if (! mayWait)
+    {
+        chain.render (left, right, n);
         endTrack (track, n);
+    }
+    else if (chain.renderLeavingStages (left, right, n))
+    {
+        pending[(size_t) numPending++] = track;
+    }
+    else
+    {
+        endTrack (track, n);
+    }
 }
 
 void TrackMixer::flushLanes (int n) noexcept

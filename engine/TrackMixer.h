@@ -127,9 +127,9 @@ private:
     void renderSimpleOrder (const bool* toMix, int n) noexcept;
     void renderDependencyOrder (const bool* toMix, int n) noexcept;
     void addToMix (int track, int n) noexcept;
-    /** renderTrack, except that a mono track's filter stages may wait in
+    /** renderTrack, except that with mayWait a track's stages may wait in
         pending for flushLanes(), which runs all waiting tracks side by side. */
-    void startTrack (int track, int source, int n) noexcept;
+    void startTrack (int track, int source, int n, bool mayWait) noexcept;
     void flushLanes (int n) noexcept;
     void endTrack (int track, int n) noexcept;
     /** True when track's machine reads another track's output, so every
