@@ -123,9 +123,9 @@ void PlaqueEditor::actionneControle (const Control& controle)
             }
             if (banqueTenue < 0)
             {
-                const int pages = nombrePages();
-                pageVue = (pageVueBornee() + 1) % pages;
-                return afficheStatut ("PAGE " + juce::String (pageVue + 1) + "/" + juce::String (pages));
+                const int nombre = nombrePages();
+                pageVue = (pageVueBornee() + 1) % nombre;
+                return afficheStatut ("PAGE " + juce::String (pageVue + 1) + "/" + juce::String (nombre));
             }
             banqueTenue = ((banqueTenue + 1) & 3) | (banqueTenue & 4);
             return afficheStatut ("BANK " + lettreBanque (banqueTenue) + " ?");

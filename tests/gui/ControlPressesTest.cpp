@@ -187,7 +187,9 @@ TEST (ControlPresses, PressTable)
         b.e().texteStatut = "-";
         b.clic (ligne.controle, ligne.mods);
         if (ligne.statut != kVuParVerifie)
+        {
             EXPECT_EQ (b.e().texteStatut, ligne.statut != nullptr ? ligne.statut : "-") << ligne.quoi;
+        }
         EXPECT_TRUE (ligne.verifie (b)) << ligne.quoi;
     }
 }

@@ -194,8 +194,10 @@ TEST (Looks, TheSymbolsOfTheBarAndMenusHaveGlyphsInTheWidgetFont)
     EXPECT_FALSE (aTousLesGlyphes (juce::Font (14.0f), juce::String::charToString ((juce::juce_wchar) 0x10fff0)));
     EXPECT_TRUE (aTousLesGlyphes (juce::Font (14.0f), "AZ09"));
     if (juce::Font::findAllTypefaceNames().contains ("JetBrains Mono"))   // a face without the star
+    {
         EXPECT_FALSE (aTousLesGlyphes (juce::Font ("JetBrains Mono", 14.0f, juce::Font::bold),
                                        juce::String::fromUTF8 ("\xe2\x98\x85")));
+    }
 }
 
 TEST (Looks, EveryComponentDropsTheEditorsLooksAtClose)
