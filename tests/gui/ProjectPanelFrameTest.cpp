@@ -120,7 +120,9 @@ TEST (ProjectPanelFrame, EachPageShowsItsListsAndOnlyItsOwnButtons)
             EXPECT_EQ (r.panel.boutonParId (id), zone) << c.page << " " << id;
         for (const auto& b : r.panel.boutons)
             if (b.page != c.page && b.page != -1)
+            {
                 EXPECT_TRUE (b.zone.isEmpty()) << c.page << " " << b.id;
+            }
     }
 
     // The PROJECT page's lists and field.

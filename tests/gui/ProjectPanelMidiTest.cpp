@@ -94,7 +94,9 @@ TEST (ProjectPanelMidi, EveryButtonAnswersWithItsStatusText)
         // The list follows the folder; a saved profile becomes the selected row.
         EXPECT_EQ (r.panel.nomsProfils.size(), 2 + sauves.size()) << c.quoi;
         if (juce::String (c.statut).startsWith ("PROFILE SAVED: "))
+        {
             EXPECT_EQ (r.panel.ligneProfilSelectionnee(), r.ligne (c.courant)) << c.quoi;
+        }
 
         // What was loaded is what the learn table holds now.
         if (juce::String (c.courant) == kLpd8)

@@ -138,7 +138,9 @@ TEST (ProjectPanelPresets, RenameTable)
         for (auto& nom : c.absents)
             EXPECT_FALSE (r.preset (nom).existsAsFile()) << c.quoi << " " << nom;
         if (c.statut.startsWith ("RENAMED: "))
+        {
             EXPECT_EQ (r.panel.presetSelectionne(), c.courantApres) << c.quoi;
+        }
         EXPECT_EQ (r.panel.nomsPresets, listPresets()) << c.quoi;
     }
 }

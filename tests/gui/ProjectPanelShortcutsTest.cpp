@@ -321,7 +321,9 @@ TEST (ProjectPanelShortcuts, AClickOnACapOpensItsMenuAndTheChosenCommandIsPerfor
     {
         const auto& item = it.getItem();
         if (item.itemID == 1)
+        {
             EXPECT_FALSE (item.isTicked);
+        }
         if (auto* sous = item.subMenu.get())
             for (juce::PopupMenu::MenuItemIterator s (*sous); s.next();)
                 if (s.getItem().isTicked)

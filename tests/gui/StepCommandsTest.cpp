@@ -122,7 +122,9 @@ TEST (StepCommands, ClearingLocksSaysWhatItCleared)
         EXPECT_EQ (e.texteStatut, c.statut) << c.controle;
         EXPECT_EQ (e.ligneFlash, c.flash ? indexOf (trouveControle (c.controle)) : -1) << c.controle;
         if (c.flash)
+        {
             EXPECT_EQ (e.couleurFlash, 0xffffffffu);
+        }
 
         const auto apres = courant (p);
         const juce::String quoi (c.statut);
