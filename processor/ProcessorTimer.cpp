@@ -87,15 +87,18 @@ void ZantoAudioProcessor::applyMachineDefaults (int track, int choice)
 }
 
 //==============================================================================
+// The recorded events are an edit of the latest pattern, committed like every
+// other edit: a pattern switch that crosses the commit gets them again on the
+// pattern that plays now, never a copy of the outgoing pattern in its place.
+// They are gathered first so that they can be made more than once, each time
+// from the record states they started from.
 void ZantoAudioProcessor::recordLiveEvents()
 {
-    auto& work = *workingCopy;
-    bool taken = false;
-    bool changed = false;
+    std::array<LiveRecordEvent, kLiveRecordFifoSize> batch;
+    int count = 0;
 
     for (;;)
     {
-        LiveRecordEvent event;
         bool got = false;
 
         {
@@ -103,23 +106,68 @@ void ZantoAudioProcessor::recordLiveEvents()
 
             if (scope.blockSize1 + scope.blockSize2 > 0)
             {
-                event = liveRecordEvents[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+                const auto& event = liveRecordEvents[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
                 got = true;
+
+                if (event.track >= 0 && event.track < kNumTracks)
+                    batch[(size_t) count++] = event;
             }
+        }
+
+        // The audio thread may go on filling the FIFO while it is read.
+        if (count == kLiveRecordFifoSize || (! got && count > 0))
+        {
+            commitRecordedEvents (batch.data(), count);
+            count = 0;
         }
 
         if (! got)
             break;
+    }
 
-        if (event.track < 0 || event.track >= kNumTracks)
-            continue;
+    closeRecordedLocks (juce::Time::getMillisecondCounter());
+}
 
-        if (! taken)
-        {
-            sequencer.snapshot (work);
-            taken = true;
-        }
+void ZantoAudioProcessor::commitRecordedEvents (const LiveRecordEvent* events, int count)
+{
+    const auto statesBefore = recordState;
 
+    // A trial on the latest pattern tells whether there is anything to
+    // publish: notes played while stopped or past a track's end are not.
+    auto& work = *workingCopy;
+    sequencer.snapshot (work);
+
+    if (! applyRecordedEvents (work, events, count))
+        return;
+
+    struct Recording
+    {
+        ZantoAudioProcessor& processor;
+        const std::array<RecordState, kNumTracks>& statesBefore;
+        const LiveRecordEvent* events;
+        int count;
+    };
+
+    Recording recording { *this, statesBefore, events, count };
+
+    commitPatternEdit ([] (void* context, Motif& copy)
+    {
+        auto& r = *static_cast<Recording*> (context);
+        r.processor.recordState = r.statesBefore;
+        r.processor.applyRecordedEvents (copy, r.events, r.count);
+    }, &recording);
+
+    // The recording counts as an edit for undo.
+    markEdited (-1.0);
+}
+
+bool ZantoAudioProcessor::applyRecordedEvents (Motif& work, const LiveRecordEvent* events, int count)
+{
+    bool changed = false;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& event = events[i];
         auto& piste = work.tracks[(size_t) event.track];
         const int length = clampedLength (piste);
 
@@ -169,14 +217,7 @@ void ZantoAudioProcessor::recordLiveEvents()
         }
     }
 
-    // The recording counts as an edit for undo.
-    if (changed)
-    {
-        sequencer.publish (makeMotif (work), false, false);
-        markEdited (-1.0);
-    }
-
-    closeRecordedLocks (juce::Time::getMillisecondCounter());
+    return changed;
 }
 
 void ZantoAudioProcessor::closeRecordedLocks (juce::uint32 nowMs)

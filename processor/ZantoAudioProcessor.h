@@ -110,6 +110,12 @@ public:
     void recordLiveEvents();
     void closeRecordedLocks (juce::uint32 nowMs);
 
+    /** Writes a batch of recorded events into the pattern that plays, as one
+        pattern edit. applyRecordedEvents makes them on a copy (the record
+        states follow) and tells whether the copy changed. */
+    void commitRecordedEvents (const LiveRecordEvent* events, int count);
+    bool applyRecordedEvents (Motif& work, const LiveRecordEvent* events, int count);
+
     /** Touched controls are recorded as step locks while on; switching on
         also arms the sequencer's record flag, switching off forgets the
         touched controls. */

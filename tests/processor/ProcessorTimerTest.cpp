@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
 namespace zanto::test
 {
 namespace
@@ -302,6 +307,114 @@ TEST (ProcessorTimer, ControlsAreTouchedOnlyWhileLockRecordingIsOn)
     rig.processor->noteControlTouched (0, 56);  // outside the track's parameters
     rig.processor->noteControlTouched (6, 3);   // outside the tracks
     EXPECT_EQ (rig.processor->touchedMask[0].load(), uint64_t (1) << 3);
+}
+
+//==============================================================================
+// Live recording while patterns switch under it, by turns at the loop end and
+// deferred to the next segment. Track 0 names each pattern; the recorder
+// writes track 5 only, into whichever pattern plays when the recording is
+// committed. A commit that crosses a switch must not carry the outgoing
+// pattern's steps into the incoming one, nor lose the notes it recorded.
+TEST (ProcessorTimer, RecordingRacingSwitchesKeepsEveryPatternItsOwnSteps)
+{
+    constexpr int kPatterns = 4;
+    ProcessorRig rig;
+    rig.prepare (64);
+    auto& p = *rig.processor;
+
+    for (int i = 0; i < kPatterns; ++i)
+    {
+        auto& m = p.patternBank[i];
+
+        for (auto& piste : m.tracks)
+            piste.length = 1;
+
+        m.tracks[0].steps[0].trig = true;
+        m.tracks[0].steps[0].note = (uint8_t) (60 + i);
+    }
+
+    // One-step loops at 300 BPM: a loop end every few dozen blocks.
+    rig.setParameter ("seq_bpm", 300.0f);
+    rig.setParameter ("pattern_change", 0.0f);
+    rig.play (p.patternBank[0]);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        while (! stop.load())
+            rig.processBlock();
+    });
+
+    const auto switchUnderWay = [&] { return p.queuedPatternIndex >= 0 || p.temporaryActive; };
+
+    // The velocity carries a count of the recordings, so the newest can be found.
+    constexpr float kVelocityPerRecording = 1.0e-6f;
+    constexpr int kMostRecordings = 900000;
+    int recordings = 0;
+    int switches = 0;
+    // A sanitizer build on a loaded machine switches slowly: it runs on
+    // until enough switches were crossed, within a long limit.
+    constexpr int kFewestSwitches = 60;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::milliseconds (1500);
+    const auto giveUp = start + std::chrono::seconds (20);
+
+    for (auto now = start; (now < end || switches < kFewestSwitches) && now < giveUp && recordings < kMostRecordings;
+         now = std::chrono::steady_clock::now())
+    {
+        ++recordings;
+        LiveRecordEvent note;
+        note.track = 5;
+        note.step = 0;
+        note.note = recordings % 128;
+        note.velocity = (float) recordings * kVelocityPerRecording;
+        p.pushLiveRecordEvent (note);
+        p.recordLiveEvents();
+        p.updateTrackMachines();
+
+        if (! switchUnderWay())
+        {
+            const int next = (p.currentPattern.load() + 1) % kPatterns;
+            rig.setParameter ("pattern_select", (float) next);
+
+            if (switches % 2 == 0)
+                p.updatePatternSelection();
+            else
+                p.switchPattern (next, true);
+
+            ++switches;
+        }
+    }
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+    while (switchUnderWay() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        p.updateTrackMachines();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    stop.store (true);
+    audio.join();
+
+    EXPECT_FALSE (switchUnderWay());
+    EXPECT_GE (switches, kFewestSwitches);
+
+    auto copy = makeMotif();
+    int newest = 0;
+
+    for (int i = 0; i < kPatterns; ++i)
+    {
+        p.getPatternCopy (*copy, i);
+        EXPECT_EQ (copy->tracks[0].steps[0].note, 60 + i) << "pattern " << i << " after " << switches << " switches, "
+                                                          << recordings << " recordings";
+        const auto& recorded = copy->tracks[5].steps[0];
+
+        if (recorded.trig)
+            newest = std::max (newest, (int) std::lround (recorded.velocity / kVelocityPerRecording));
+    }
+
+    EXPECT_EQ (newest, recordings);
 }
 
 } // namespace zanto::test
