@@ -97,17 +97,7 @@ test::Audio renderKind (Kind kind, float frequencyHz, const std::array<float, 8>
     return test::renderMachine (*machine, makeSpec (kind, frequencyHz, knobs, numSamples));
 }
 
-/** Strongest spectral magnitude within a few bins of hz, over the last 65536 samples. */
-double levelAt (const std::vector<float>& x, double hz)
-{
-    constexpr int size = 65536;
-    const auto mag = test::magnitudeSpectrum (x, (int) x.size() - size, size);
-    const int centre = (int) std::lround (hz * size / kRate);
-    double best = 0.0;
-    for (int k = std::max (1, centre - 3); k <= std::min ((int) mag.size() - 1, centre + 3); ++k)
-        best = std::max (best, mag[(size_t) k]);
-    return best;
-}
+double levelAt (const std::vector<float>& x, double hz) { return test::levelNear (x, hz, kRate); }
 
 double tableValue (int w, int j)
 {

@@ -169,25 +169,11 @@ int countResets (const std::vector<double>& raw, int start, int count)
     return resets;
 }
 
-/** Strongest spectral magnitude within a few bins of hz, over the last 65536 samples. */
-double levelAt (const std::vector<float>& x, double hz)
-{
-    constexpr int size = 65536;
-    const auto mag = test::magnitudeSpectrum (x, (int) x.size() - size, size);
-    const int centre = (int) std::lround (hz * size / kRate);
-    double best = 0.0;
-    for (int k = std::max (1, centre - 3); k <= std::min ((int) mag.size() - 1, centre + 3); ++k)
-        best = std::max (best, mag[(size_t) k]);
-    return best;
-}
+double levelAt (const std::vector<float>& x, double hz) { return test::levelNear (x, hz, kRate); }
 
 /** MFRQ knob value that puts the modulator at ratio times the note. */
 float mfrqFor (double ratio) { return (float) (64.0 + 64.0 * std::log2 (ratio) / 3.0); }
 
-bool allFinite (const std::vector<float>& x)
-{
-    return std::all_of (x.begin(), x.end(), [] (float s) { return std::isfinite (s); });
-}
 } // namespace
 
 //==============================================================================
@@ -705,7 +691,7 @@ TEST (SidMachine, OutputStaysFiniteAndBoundedOverKnobExtremes)
                 for (float sync : syncs)
                 {
                     const auto out = renderSid (variant.config, hz, knobSets[set], 4096, sync);
-                    ASSERT_TRUE (allFinite (out)) << variant.name << " set " << set << " " << hz << " Hz sync " << sync;
+                    ASSERT_TRUE (test::allFinite (out)) << variant.name << " set " << set << " " << hz << " Hz sync " << sync;
                     loudest = std::max (loudest, test::peak (out));
                 }
         EXPECT_LE (loudest, 1.05f) << variant.name;

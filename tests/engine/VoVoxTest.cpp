@@ -113,10 +113,6 @@ int clenSamples (float clen, double rate)
     return (int) (((double) (clen / 127.0f) * 0.38 + 0.02) * rate);
 }
 
-bool allFinite (const std::vector<float>& x)
-{
-    return std::all_of (x.begin(), x.end(), [] (float s) { return std::isfinite (s); });
-}
 } // namespace
 
 //==============================================================================
@@ -502,7 +498,7 @@ TEST (VoVox, OutputStaysFiniteAndBoundedOverKnobExtremes)
             for (float hz : notes)
             {
                 const auto out = renderVox (knobSets[set], (int) (rate * 0.12), hz, rate);
-                ASSERT_TRUE (allFinite (out)) << "set " << set << " " << hz << " Hz at " << rate;
+                ASSERT_TRUE (test::allFinite (out)) << "set " << set << " " << hz << " Hz at " << rate;
                 loudest = std::max (loudest, test::peak (out));
             }
     // Both formants on one harmonic stack two resonances of Q 10 or more:

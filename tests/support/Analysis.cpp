@@ -150,4 +150,20 @@ double inharmonicLevelDb (const std::vector<float>& x, double sampleRate, double
     return 10.0 * std::log10 (std::max (other, 1.0e-300) / std::max (fundamental, 1.0e-300));
 }
 
+double levelNear (const std::vector<float>& x, double hz, double sampleRate)
+{
+    constexpr int size = 65536;
+    const auto mag = magnitudeSpectrum (x, (int) x.size() - size, size);
+    const int centre = (int) std::lround (hz * size / sampleRate);
+    double best = 0.0;
+    for (int k = std::max (1, centre - 3); k <= std::min ((int) mag.size() - 1, centre + 3); ++k)
+        best = std::max (best, mag[(size_t) k]);
+    return best;
+}
+
+bool allFinite (const std::vector<float>& x)
+{
+    return std::all_of (x.begin(), x.end(), [] (float s) { return std::isfinite (s); });
+}
+
 } // namespace zanto::test

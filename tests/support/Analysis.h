@@ -27,4 +27,11 @@ double estimateFundamental (const std::vector<float>& x, double sampleRate,
 double inharmonicLevelDb (const std::vector<float>& x, double sampleRate, double f0, int size = 65536,
                           double maxHz = 0.0);
 
+/** The strongest spectral magnitude within three bins of hz, over the last
+    65536 samples of x. */
+double levelNear (const std::vector<float>& x, double hz, double sampleRate);
+
+/** True when no sample is infinite or NaN. */
+bool allFinite (const std::vector<float>& x);
+
 } // namespace zanto::test
