@@ -13,17 +13,18 @@ struct TrackFilter;
 /** Runs the stages of several tracks side by side, eight lanes a vector:
     first EQ band, DIST, the four filter stages, envelope, velocity, volume
     and the rate reducer's hold, a lane per mono track and two per stereo
-    or effect track; then, past pan and kit effect, the delay with its
-    feedback filters and the level, a lane per track.
+    machine; then, past pan and kit effect, the delay with its feedback
+    filters and the level, a lane per track. (An effect keeps its own
+    loops: it follows the tracks it reads, so it would run alone.)
 
     Each stage is a recursion from sample to sample, so one track's stages
     wait on their own last result; eight tracks in one vector wait once for
     all. Every lane does the same operations in the same order as the
     chain's own sample loop, so its output is exactly that track's.
 
-    The chains come from TrackChain::renderLeavingStages() (the block's plan
-    made). Audio thread,
-    after prepare() (which allocates); nothing else allocates. */
+    The chains come from TrackChain::renderLeavingStages(), their block
+    planned. Audio thread, after prepare() (which allocates); nothing else
+    allocates. */
 class TrackLanes
 {
 public:
@@ -32,7 +33,7 @@ public:
     void prepare (int maxBlockSize);
 
     /** The filter stages of n samples (at most the prepared size) of up to
-        kLanes chains, into each chain's plan.held. */
+        kLanes chains, into each chain's plan.held (and plan.heldRight). */
     void render (TrackChain* const* chains, int count, int n) noexcept;
 
     /** Then, once each chain has panned its block (TrackChain::panStages),
