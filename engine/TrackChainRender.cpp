@@ -470,10 +470,7 @@ void TrackChain::renderMono (float* left, float* right, int n) noexcept
 
         ampEnv.render (env, length);
         fillRamp (volumeGain, vol, length);
-        if (everySample)
-            reducerLeft.advanceEverySample (length);
-        else
-            reducerLeft.planTakes (take, length);
+        reducerLeft.planTakes (take, length);
         fillRamp (panLeftGain, panLeft, length);
         fillRamp (panRightGain, panRight, length);
 
@@ -573,24 +570,14 @@ void TrackChain::panStages (int n) noexcept
         return;
     }
 
-    if (! plan.kitFx)
-    {
-        for (int k = 0; k < n; ++k)
-        {
-            inLeft[k] = held[k] * panLeft[k];
-            inRight[k] = held[k] * panRight[k];
-        }
-
-        return;
-    }
-
     for (int k = 0; k < n; ++k)
     {
-        inLeft[k] = panLeft[k] * held[k];
-        inRight[k] = panRight[k] * held[k];
+        inLeft[k] = held[k] * panLeft[k];
+        inRight[k] = held[k] * panRight[k];
     }
 
-    machine->processKitFx (inLeft, inRight, n);
+    if (plan.kitFx)
+        machine->processKitFx (inLeft, inRight, n);
 }
 
 void TrackChain::renderKitTail (const float* kitLeft, const float* kitRight, float* left, float* right, int n) noexcept
