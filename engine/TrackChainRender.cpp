@@ -56,9 +56,7 @@ bool TrackChain::renderLeavingStages (float* left, float* right, int n) noexcept
         return false;
     }
 
-    // An effect follows the tracks it reads, so it would run alone in the
-    // lanes: its own loop serves it better.
-    if (! startBlock (left, right, n, ! machine->isEffect()))
+    if (! startBlock (left, right, n, true))
         return false;
 
     planStages (n);

@@ -14,8 +14,9 @@ struct TrackFilter;
     first EQ band, DIST, the four filter stages, envelope, velocity, volume
     and the rate reducer's hold, a lane per mono track and two per stereo
     machine; then, past pan and kit effect, the delay with its feedback
-    filters and the level, a lane per track. (An effect keeps its own
-    loops: it follows the tracks it reads, so it would run alone.)
+    filters and the level, a lane per channel. An effect takes two lanes
+    like a stereo machine: the track it reads finishes on its own first,
+    and the tracks before that one wait on beside it.
 
     Each stage is a recursion from sample to sample, so one track's stages
     wait on their own last result; eight tracks in one vector wait once for

@@ -162,13 +162,17 @@ void TrackMixer::renderSimpleOrder (const bool* toMix, int n) noexcept
 {
     for (int t = 0; t < kNumTracks; ++t)
     {
-        if (readsOtherTracks (t))
+        // Here a track reads only the one before it, which the step before
+        // already finished; the tracks waiting before that one wait on.
+        if (readsOtherTracks (t) && numPending > 0 && pending[(size_t) (numPending - 1)] == t - 1)
             flushLanes (n);
 
-        // A track that would run alone in the lanes runs its own loops,
-        // which cost less for one.
-        const bool alone = numPending == 0 && (t + 1 == kNumTracks || readsOtherTracks (t + 1));
-        startTrack (t, t > 0 ? t - 1 : kNoSource, n, ! alone);
+        // A track read by the next one is finished at once, and a track
+        // that would run alone in the lanes runs its own loops, which cost
+        // less for one.
+        const bool readNext = t + 1 < kNumTracks && readsOtherTracks (t + 1);
+        const bool alone = numPending == 0 && t + 1 == kNumTracks;
+        startTrack (t, t > 0 ? t - 1 : kNoSource, n, ! (readNext || alone));
     }
 
     flushLanes (n);

@@ -171,6 +171,8 @@ INSTANTIATE_TEST_SUITE_P (
                    { 10, 20, 30, 40, 50, 63 }, { 10, -10, 20, -20, 30, -30 }, 37 },
         LaneCase { "stereo machines and effects on effects", { 2, 5, 11, 0, 16, 15 }, { 30, 0, 50, 60, 20, 80 },
                    { -20, 30, 0, 10, 0, 40 }, { 0, 20, -30, 0, 40, 10 }, 256 },
+        LaneCase { "a reverb joining four tracks that wait", { 0, 6, 3, 9, 20, 11 }, { 30, 40, 50, 60, 70, 80 },
+                   { -30, 20, 0, 40, -10, 30 }, { 20, 0, -30, 40, 0, 50 }, 256 },
         LaneCase { "six stereo tracks: more channels than lanes", { 2, 5, 2, 5, 2, 5 }, { 30, 35, 0, 45, 50, 55 },
                    { 0, 20, -20, 30, 0, 10 }, { 10, 0, 20, 0, 30, 0 }, 100 },
         LaneCase { "single samples", { 0, 6, 3, 9, 20, 1 }, { 30, 0, 50, 60, 0, 80 },
