@@ -1,6 +1,8 @@
 #include "TrackDelay.h"
 
 #include "StageMath.h"
+#include "LaneVectors.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 
@@ -14,6 +16,68 @@ constexpr double kLineSeconds = 4.5;            // longest echo, 1.98 beats at 3
 constexpr double kTimeSmoothingSeconds = 0.15;  // glide of a changed delay time
 constexpr float kFeedbackDamping = 1.414f;      // Butterworth feedback filters
 } // namespace
+
+// Eight ticks at a time, in vectors: both copies of the loop give the same
+// taps, since it only adds, compares and converts.
+ZANTO_VECTOR_CLONES
+void TrackDelay::planRestingTaps (Tap* taps, int n) const noexcept
+{
+    using lanes::Floats;
+    using lanes::Ints;
+    constexpr int kLanes = lanes::kLanes;
+
+    const auto lineLength = static_cast<float> (length);
+    const float time = delaySamples;
+    const int32_t end = length;
+    const Ints steps = { 0, 1, 2, 3, 4, 5, 6, 7 };
+
+    for (int t = 0; t < n; t += kLanes)
+    {
+        const Ints ahead = writePos + t + steps;
+        const Ints position = ahead >= end ? ahead - end : ahead;
+
+        // The time never exceeds length - 4, so one wrap brings the read
+        // position into the line (rounding can land it on length itself).
+        Floats p = __builtin_convertvector (position, Floats) - time;
+        p = p < 0.0f ? p + lineLength : p;
+
+        const Ints whole = __builtin_convertvector (p, Ints);
+        const Ints index = whole < end ? whole : whole - end;
+        const Ints next = index + 1 < end ? index + 1 : Ints {};
+        const Floats fraction = p - __builtin_convertvector (whole, Floats);
+
+        for (int l = 0; l < kLanes && t + l < n; ++l)
+            taps[t + l] = { index[l], next[l], fraction[l] };
+    }
+}
+
+void TrackDelay::planGlidingTaps (Tap* taps, int n) noexcept
+{
+    const auto lineLength = static_cast<float> (length);
+    int32_t position = writePos;
+    float time = delaySamples;
+
+    for (int t = 0; t < n; ++t)
+    {
+        const float moved = time + (targetDelaySamples - time) * smoothing;
+        time = moved > 1.0f ? moved : 1.0f; // never shorter than a sample
+
+        float p = static_cast<float> (position) - time;
+        if (p < 0.0f)
+            p += lineLength;
+
+        const auto whole = static_cast<int32_t> (p);
+        const int32_t i = whole < length ? whole : whole - length;
+        taps[t].index = i;
+        taps[t].next = i + 1 < length ? i + 1 : 0;
+        taps[t].fraction = p - static_cast<float> (whole);
+
+        if (++position >= length)
+            position = 0;
+    }
+
+    delaySamples = time;
+}
 
 void TrackDelay::prepare (double newSampleRate)
 {

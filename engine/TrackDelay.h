@@ -75,40 +75,18 @@ struct TrackDelay
         library calls or loops of its own. True when the time stood still. */
     bool planTaps (Tap* taps, int n) noexcept
     {
-        const auto lineLength = static_cast<float> (length);
-        int32_t position = writePos;
-        float time = delaySamples;
+        const float time = delaySamples;
 
         // Once the glide has come to rest (a step that moves the time by
         // nothing), every further step leaves it where it is.
         const float firstMove = time + (targetDelaySamples - time) * smoothing;
         const bool resting = (firstMove > 1.0f ? firstMove : 1.0f) == time;
 
-        for (int t = 0; t < n; ++t)
-        {
-            if (! resting)
-            {
-                const float moved = time + (targetDelaySamples - time) * smoothing;
-                time = moved > 1.0f ? moved : 1.0f; // never shorter than a sample
-            }
+        if (resting && n < length)
+            planRestingTaps (taps, n);
+        else
+            planGlidingTaps (taps, n);
 
-            // The time never exceeds length - 4, so one wrap brings the read
-            // position into the line (rounding can land it on length itself).
-            float p = static_cast<float> (position) - time;
-            if (p < 0.0f)
-                p += lineLength;
-
-            const auto whole = static_cast<int32_t> (p);
-            const int32_t i = whole < length ? whole : whole - length;
-            taps[t].index = i;
-            taps[t].next = i + 1 < length ? i + 1 : 0;
-            taps[t].fraction = p - static_cast<float> (whole);
-
-            if (++position >= length)
-                position = 0;
-        }
-
-        delaySamples = time;
         return resting;
     }
 
@@ -204,6 +182,12 @@ struct TrackDelay
     void skipSilentBlock (int n) noexcept;
 
 private:
+    // planTaps for a time at rest (and fewer ticks than the line is long,
+    // so the write position wraps at most once), in a loop without a
+    // carried value; and for a time that glides, step by step.
+    void planRestingTaps (Tap* taps, int n) const noexcept;
+    void planGlidingTaps (Tap* taps, int n) noexcept;
+
     static float limitWrite (float w, float threshold) noexcept
     {
         if (w > 1.0f || w < -1.0f)

@@ -495,6 +495,54 @@ TEST (TrackDelay, OneEchoAtTheTempoSyncedTime)
     }
 }
 
+// The line holds 4.5 s: echoes written before its end and read after the
+// write position has wrapped to its start arrive on time, tick by tick and
+// in blocks whose planned reads cross the end.
+TEST (TrackDelay, EchoesAcrossTheLineEndArriveOnTime)
+{
+    const size_t kicks[] = { 180000, 192003, 192006, 192050, 200001, 215990, 216010 };
+    constexpr size_t kEcho = 24000; // dtim 64 at 120 BPM
+    constexpr size_t n = 250000;
+
+    std::vector<float> in (n, 0.0f);
+    for (auto at : kicks)
+        in[at] = 1.0f;
+
+    DelayKnobs k;
+
+    for (const int blockSize : { 1, 100, 256 })
+    {
+        TrackDelay d;
+        d.prepare (kRate);
+        std::vector<float> outL (n, 0.0f), outR (n, 0.0f);
+        std::vector<TrackDelay::Tap> taps ((size_t) blockSize);
+
+        for (size_t start = 0; start < n; start += (size_t) blockSize)
+        {
+            const int length = (int) std::min ((size_t) blockSize, n - start);
+            d.beginBlock (k.dsnd, k.dtim, k.dfb, k.dbas, k.dwid, k.tempo);
+            d.planTaps (taps.data(), length);
+
+            TrackDelay::Runner echo (d);
+            for (int i = 0; i < length; ++i)
+                echo.tick (taps[(size_t) i], in[start + (size_t) i], in[start + (size_t) i],
+                           outL[start + (size_t) i], outR[start + (size_t) i]);
+            echo.finish();
+        }
+
+        int onTime = 0, stray = 0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const bool expected = std::find (std::begin (kicks), std::end (kicks), i - kEcho) != std::end (kicks);
+            onTime += expected && outL[i] == 1.0f && outR[i] == 1.0f;
+            stray += ! expected && (outL[i] != 0.0f || outR[i] != 0.0f);
+        }
+
+        EXPECT_EQ (onTime, (int) std::size (kicks)) << "blocks of " << blockSize;
+        EXPECT_EQ (stray, 0) << "blocks of " << blockSize;
+    }
+}
+
 TEST (TrackDelay, FractionalDelaySplitsTheEchoBetweenNeighbours)
 {
     TrackDelay d;
