@@ -50,9 +50,11 @@ inline Ints toBits (Floats v) noexcept
 
 /** TrackDelay::Runner::tick for n samples on eight lanes, in the same
     order of operations, between the reads from the lines and the writes to
-    them (which the caller does, lane by lane). */
-ZANTO_VECTOR_CLONES
-void runDelayLanes (DelayLanes& d, int n) noexcept
+    them (which the caller does, lane by lane). Without saturate, a write
+    beyond full scale is not limited: then it returns false and has kept
+    nothing, so the block runs again with it. */
+template <bool saturate>
+inline __attribute__ ((always_inline)) bool delayLanesPass (DelayLanes& d, int n) noexcept
 {
     const Floats send = load (d.send), feedback = load (d.feedback), threshold = load (d.threshold);
     const Ints pingPong = loadInts (d.pingPong), active = loadInts (d.active);
@@ -61,7 +63,7 @@ void runDelayLanes (DelayLanes& d, int n) noexcept
     StageVector lowLeft = StageVector::of (d.filters[DelayLanes::kLowLeft]);
     StageVector lowRight = StageVector::of (d.filters[DelayLanes::kLowRight]);
 
-    Ints bits {};
+    Ints bits {}, overSeen {};
 
     for (int i = 0; i < n; ++i)
     {
@@ -81,18 +83,26 @@ void runDelayLanes (DelayLanes& d, int n) noexcept
         {
             // Beyond full scale the write saturates, lane by lane (rare).
             const Ints over = ((w > 1.0f) | (w < -1.0f)) & active;
-            int32_t anyOver = 0;
-            for (int lane = 0; lane < kLanes; ++lane)
-                anyOver |= over[lane];
 
-            if (anyOver != 0)
+            if constexpr (saturate)
             {
-                alignas (32) float lanes[kLanes];
-                store (lanes, w);
+                int32_t anyOver = 0;
                 for (int lane = 0; lane < kLanes; ++lane)
-                    if (over[lane] != 0)
-                        lanes[lane] = std::tanh (lanes[lane]);
-                w = load (lanes);
+                    anyOver |= over[lane];
+
+                if (anyOver != 0)
+                {
+                    alignas (32) float lanes[kLanes];
+                    store (lanes, w);
+                    for (int lane = 0; lane < kLanes; ++lane)
+                        if (over[lane] != 0)
+                            lanes[lane] = std::tanh (lanes[lane]);
+                    w = load (lanes);
+                }
+            }
+            else
+            {
+                overSeen |= over;
             }
 
             w = (w < threshold) & (w > -threshold) ? Floats {} : w;
@@ -107,6 +117,16 @@ void runDelayLanes (DelayLanes& d, int n) noexcept
         store (d.outRight + i * kLanes, level * (r + echoRight));
     }
 
+    if constexpr (! saturate)
+    {
+        int32_t anyOver = 0;
+        for (int lane = 0; lane < kLanes; ++lane)
+            anyOver |= overSeen[lane];
+
+        if (anyOver != 0)
+            return false;
+    }
+
     highLeft.keepStates (d.filters[DelayLanes::kHighLeft]);
     highRight.keepStates (d.filters[DelayLanes::kHighRight]);
     lowLeft.keepStates (d.filters[DelayLanes::kLowLeft]);
@@ -114,6 +134,19 @@ void runDelayLanes (DelayLanes& d, int n) noexcept
 
     for (int l = 0; l < kLanes; ++l)
         d.bits[l] = (uint32_t) bits[l];
+
+    return true;
+}
+
+/** The block's delays on eight lanes. No write depends on another write of
+    the block (the reads all lie before it), so the block first runs
+    without looking for saturation lane by lane on every sample, and runs
+    again with it only when a write went beyond full scale. */
+ZANTO_VECTOR_CLONES
+void runDelayLanes (DelayLanes& d, int n) noexcept
+{
+    if (! delayLanesPass<false> (d, n))
+        delayLanesPass<true> (d, n);
 }
 
 SvfStage* delayFiltersOf (TrackDelay& delay, int f) noexcept
