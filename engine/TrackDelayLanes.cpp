@@ -193,6 +193,42 @@ bool readsBeforeBlock (const TrackDelay& delay, const TrackDelay::Tap* taps, boo
     return clear;
 }
 
+/** The echoes n taps read from a delay's two lines. Mostly the taps read
+    one place after another (a time at rest, away from the line's end): then
+    the reads are plain loads, several samples an instruction. */
+ZANTO_VECTOR_CLONES
+void readEchoes (const float* __restrict lineLeft, const float* __restrict lineRight, int32_t length,
+                 const TrackDelay::Tap* taps, float* __restrict left, float* __restrict right, int n) noexcept
+{
+    const int32_t first = taps[0].index;
+    bool inARow = first + n < length;
+
+    for (int i = 0; i < n; ++i)
+        inARow &= (taps[i].index == first + i) & (taps[i].next == first + i + 1);
+
+    if (inARow)
+    {
+        const float* l = lineLeft + first;
+        const float* r = lineRight + first;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float fraction = taps[i].fraction;
+            left[i] = l[i] + fraction * (l[i + 1] - l[i]);
+            right[i] = r[i] + fraction * (r[i + 1] - r[i]);
+        }
+
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& tap = taps[i];
+        left[i] = lineLeft[tap.index] + tap.fraction * (lineLeft[tap.next] - lineLeft[tap.index]);
+        right[i] = lineRight[tap.index] + tap.fraction * (lineRight[tap.next] - lineRight[tap.index]);
+    }
+}
+
 /** One chain's delay the sample-by-sample way, as TrackChain renders it. */
 void runOwnDelay (TrackChain& chain, float* left, float* right, int n) noexcept
 {
@@ -272,12 +308,7 @@ void TrackLanes::renderDelays (TrackChain* const* chains, float* const* left, fl
         float* echoesLeft = rowOf (2 * l);
         float* echoesRight = rowOf (2 * l + 1);
 
-        for (int i = 0; i < n; ++i)
-        {
-            const auto& tap = taps[i];
-            echoesLeft[i] = lineLeft[tap.index] + tap.fraction * (lineLeft[tap.next] - lineLeft[tap.index]);
-            echoesRight[i] = lineRight[tap.index] + tap.fraction * (lineRight[tap.next] - lineRight[tap.index]);
-        }
+        readEchoes (lineLeft, lineRight, delay.length, taps, echoesLeft, echoesRight, n);
 
         echoRowsLeft[l] = echoesLeft;
         echoRowsRight[l] = echoesRight;
