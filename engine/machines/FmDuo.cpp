@@ -110,6 +110,18 @@ void FmDuo::renderOversampled (float* up, int numSamples) noexcept
     }
 }
 
+namespace
+{
+/** What one chunk's feedback chain needs, worked out beforehand: all that
+    does not depend on the sound. */
+struct ChunkPlan
+{
+    alignas (16) float phases1[kChunk], levels1[kChunk], halfFeedbacks[kChunk], meanWeights[kChunk], lastWeights[kChunk];
+    alignas (16) float y2[kChunk], selfModulations[kChunk], selfScales[kChunk];
+    alignas (16) float carrierPhases[kChunk], indexes[kChunk], arguments[kChunk];
+};
+} // namespace
+
 template <bool smallSteps, bool gentleFeedback>
 void FmDuo::renderChunks (float* up, int numSamples) noexcept
 {
@@ -122,98 +134,141 @@ void FmDuo::renderChunks (float* up, int numSamples) noexcept
            selfModulation2 = operator2SelfModulation;
     float phase = carrierPhase;
 
-    // Operator 1 feeds back into its own sine, so its sines are taken one by
-    // one, and each waits for the one before: that chain sets the pace. All
-    // that does not depend on the sound (ramps, envelope, phases, operator
-    // 2's sines) is worked out for a chunk beforehand, so the chain holds
-    // only the arithmetic that must be on it; operator 2's self-modulation,
-    // a shorter chain of its own, runs in the same loop in its shadow.
-    for (int start = 0; start < numSamples; start += kChunk)
+    // One sample of a chunk's plan: the ramps, the envelope, the phases and
+    // operator 2's sine.
+    const auto planSample = [&] (ChunkPlan& p, int i, bool takeSine2) noexcept
     {
-        const int length = std::min (kChunk, numSamples - start);
-        alignas (16) float phases1[kChunk], levels1[kChunk], halfFeedbacks[kChunk], meanWeights[kChunk], lastWeights[kChunk];
-        alignas (16) float phases2[kChunk], y2[kChunk], selfModulations[kChunk], selfScales[kChunk];
-        alignas (16) float carrierPhases[kChunk], indexes[kChunk], arguments[kChunk];
+        p.phases1[i] = op1.phase;
+        op1.phase = fmAdvance<smallSteps> (op1.phase, inc1.next());
+        p.levels1[i] = env1.next();
 
-        for (int i = 0; i < length; ++i)
+        // FmOperator::stepFed's fed term, (1 - g) (y + yp) / 2 + g y, times
+        // feedback / 2, regrouped without changing a bit: halving is
+        // exact, so it moves onto the factors off the chain. Below a
+        // feedback of 0.75 g is 0 and the term is feedback / 4 (y + yp).
+        const float feedback = feedback1.next();
+        if constexpr (gentleFeedback)
         {
-            phases1[i] = op1.phase;
-            op1.phase = fmAdvance<smallSteps> (op1.phase, inc1.next());
-            levels1[i] = env1.next();
-
-            // FmOperator::stepFed's fed term, (1 - g) (y + yp) / 2 + g y, times
-            // feedback / 2, regrouped without changing a bit: halving is
-            // exact, so it moves onto the factors off the chain. Below a
-            // feedback of 0.75 g is 0 and the term is feedback / 4 (y + yp).
-            const float feedback = feedback1.next();
-            if constexpr (gentleFeedback)
-            {
-                halfFeedbacks[i] = feedback * 0.5f * 0.5f;
-            }
-            else
-            {
-                const float g = feedback > 0.75f ? (feedback - 0.75f) * 4.0f : 0.0f;
-                halfFeedbacks[i] = feedback * 0.5f;
-                meanWeights[i] = (1.0f - g) * 0.5f;
-                lastWeights[i] = g;
-            }
-
-            const float increment2 = inc2.next();
-            y2[i] = level2.next();
-            const float u = selfModulation2.next();
-            selfModulations[i] = u;
-            selfScales[i] = 1.0f / (u + 1.0f);
-            phases2[i] = op2.phase;
-            op2.phase = fmAdvance<smallSteps> (op2.phase, increment2);
-
-            const float increment = carrierInc.next();
-            indexes[i] = index.next();
-            carrierPhases[i] = phase;
-            phase = fmAdvance<smallSteps> (phase, increment);
+            p.halfFeedbacks[i] = feedback * 0.5f * 0.5f;
+        }
+        else
+        {
+            const float g = feedback > 0.75f ? (feedback - 0.75f) * 4.0f : 0.0f;
+            p.halfFeedbacks[i] = feedback * 0.5f;
+            p.meanWeights[i] = (1.0f - g) * 0.5f;
+            p.lastWeights[i] = g;
         }
 
-        fmSines (phases2, arguments, length);
+        const float increment2 = inc2.next();
+        p.y2[i] = level2.next();
+        const float u = selfModulation2.next();
+        p.selfModulations[i] = u;
+        p.selfScales[i] = 1.0f / (u + 1.0f);
+        p.arguments[i] = op2.phase; // operator 2's phase until its sine is taken
+        if (takeSine2)
+            p.y2[i] *= fmSine (op2.phase);
+        op2.phase = fmAdvance<smallSteps> (op2.phase, increment2);
+
+        const float increment = carrierInc.next();
+        p.indexes[i] = index.next();
+        p.carrierPhases[i] = phase;
+        phase = fmAdvance<smallSteps> (phase, increment);
+    };
+
+    float output1 = op1.output, previous1 = op1.previousOutput;
+    float output2 = op2.output, previous2 = op2.previousOutput;
+
+    // One step of the chain: operator 1 through its feedback, operator 2
+    // through its self-modulation, and the carrier's argument.
+    const auto chainStep = [&] (ChunkPlan& p, int i) noexcept
+    {
+        // The library sine, as in FmOperator::stepFed: a loop that
+        // magnifies any difference in its last place.
+        float fed;
+        if constexpr (gentleFeedback)
+            fed = p.halfFeedbacks[i] * (output1 + previous1);
+        else
+            fed = p.halfFeedbacks[i] * (p.meanWeights[i] * (output1 + previous1) + p.lastWeights[i] * output1);
+
+        const float s1 = std::sin (6.283185307f * (p.phases1[i] + fed)) * p.levels1[i];
+        previous1 = output1;
+        output1 = s1;
+
+        // FmOperator::takeSelfModulated, one step.
+        float s2 = p.y2[i];
+        const float u = p.selfModulations[i];
+        if (u > 0.0f)
+            s2 *= (u * output2 + 1.0f) * p.selfScales[i];
+        previous2 = output2;
+        output2 = s2;
+
+        p.arguments[i] = p.carrierPhases[i] + p.indexes[i] * (s1 + s2);
+    };
+
+    // Operator 1's sines are taken one by one, each waiting for the one
+    // before: that chain sets the pace, and leaves the processor idle
+    // between its steps. So while one chunk's chain runs, the same loop
+    // plans the next chunk and takes the carrier's sines of the one before,
+    // which fill that idle time. Each value is worked out as by itself.
+    ChunkPlan plans[2];
+    const int numChunks = (numSamples + kChunk - 1) / kChunk;
+    const auto lengthOf = [&] (int c) noexcept { return std::min (kChunk, numSamples - c * kChunk); };
+
+    if (numChunks > 0)
+    {
+        auto& first = plans[0];
+        const int length = lengthOf (0);
         for (int i = 0; i < length; ++i)
-            y2[i] *= arguments[i];
+            planSample (first, i, false);
 
-        float output1 = op1.output, previous1 = op1.previousOutput;
-        float output2 = op2.output, previous2 = op2.previousOutput;
-
+        alignas (16) float sines2[kChunk];
+        fmSines (first.arguments, sines2, length);
         for (int i = 0; i < length; ++i)
-        {
-            // The library sine, as in FmOperator::stepFed: a loop that
-            // magnifies any difference in its last place.
-            float fed;
-            if constexpr (gentleFeedback)
-                fed = halfFeedbacks[i] * (output1 + previous1);
-            else
-                fed = halfFeedbacks[i] * (meanWeights[i] * (output1 + previous1) + lastWeights[i] * output1);
-
-            const float s1 = std::sin (6.283185307f * (phases1[i] + fed)) * levels1[i];
-            previous1 = output1;
-            output1 = s1;
-
-            // FmOperator::takeSelfModulated, one step.
-            float s2 = y2[i];
-            const float u = selfModulations[i];
-            if (u > 0.0f)
-                s2 *= (u * output2 + 1.0f) * selfScales[i];
-            previous2 = output2;
-            output2 = s2;
-
-            arguments[i] = carrierPhases[i] + indexes[i] * (s1 + s2);
-        }
-
-        op1.output = output1;
-        op1.previousOutput = previous1;
-        op2.output = output2;
-        op2.previousOutput = previous2;
-
-        float* chunkOut = up + start;
-        fmSines (arguments, chunkOut, length);
-        for (int i = 0; i < length; ++i)
-            chunkOut[i] *= 0.5f;
+            first.y2[i] *= sines2[i];
     }
+
+    for (int c = 0; c < numChunks; ++c)
+    {
+        auto& current = plans[c & 1];
+        auto& other = plans[(c + 1) & 1]; // the chunk before's arguments, then the next chunk's plan
+        const int length = lengthOf (c);
+        const int nextLength = c + 1 < numChunks ? lengthOf (c + 1) : 0;
+        const bool carrierBefore = c > 0;
+        float* before = up + (c - 1) * kChunk;
+
+        // Every chunk but the last is full: the chunk before is at least as
+        // long as this one, and the next at most as long.
+        for (int i = 0; i < length; ++i)
+        {
+            chainStep (current, i);
+
+            if (carrierBefore)
+                before[i] = fmSine (other.arguments[i]) * 0.5f;
+
+            if (i < nextLength)
+                planSample (other, i, true);
+        }
+
+        if (carrierBefore)
+            for (int i = length; i < kChunk; ++i)
+                before[i] = fmSine (other.arguments[i]) * 0.5f;
+
+    }
+
+    if (numChunks > 0)
+    {
+        const int c = numChunks - 1;
+        float* last = up + c * kChunk;
+        const int length = lengthOf (c);
+        fmSines (plans[c & 1].arguments, last, length);
+        for (int i = 0; i < length; ++i)
+            last[i] *= 0.5f;
+    }
+
+    op1.output = output1;
+    op1.previousOutput = previous1;
+    op2.output = output2;
+    op2.previousOutput = previous2;
 
     operator1 = op1;
     operator2 = op2;
