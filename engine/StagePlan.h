@@ -26,7 +26,7 @@ struct StagePlan
     float panFactor = 1.0f;            // two channels: an effect's pan
     bool twoChannels = false;          // a stereo machine or an effect
     bool kitFx = false;
-    bool tapsResting = false;          // the delay time stood still over the block
+    bool tapsResting = false;          // the delay time stands still over the block: taps left unplanned
 
     void prepare (int blockSize)
     {

@@ -542,8 +542,11 @@ void TrackChain::planStages (int n) noexcept
     }
 
     // In one go: the read positions follow the write position, which only
-    // the ticks move.
-    plan.tapsResting = delay.planTaps (plan.taps.data(), n);
+    // the ticks move. A time at rest needs no plan: the lanes read its
+    // echoes straight away.
+    plan.tapsResting = delay.timeAtRest() && n < delay.length;
+    if (! plan.tapsResting)
+        delay.planTaps (plan.taps.data(), n);
 }
 
 void TrackChain::panStages (int n) noexcept

@@ -5,6 +5,7 @@
 #include "VectorClones.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zanto
 {
@@ -17,37 +18,97 @@ constexpr double kTimeSmoothingSeconds = 0.15;  // glide of a changed delay time
 constexpr float kFeedbackDamping = 1.414f;      // Butterworth feedback filters
 } // namespace
 
-// Eight ticks at a time, in vectors: both copies of the loop give the same
-// taps, since it only adds, compares and converts.
-ZANTO_VECTOR_CLONES
-void TrackDelay::planRestingTaps (Tap* taps, int n) const noexcept
+namespace
 {
-    using lanes::Floats;
-    using lanes::Ints;
-    constexpr int kLanes = lanes::kLanes;
+using lanes::Floats;
+using lanes::Ints;
 
-    const auto lineLength = static_cast<float> (length);
-    const float time = delaySamples;
-    const int32_t end = length;
-    const Ints steps = { 0, 1, 2, 3, 4, 5, 6, 7 };
+/** The taps of eight ticks from ahead on with the time at rest, as the
+    gliding loop would plan them: it only adds, compares and converts, so
+    every copy of it gives the same taps. */
+struct RestingTaps
+{
+    Ints index, next;
+    Floats fraction;
 
-    for (int t = 0; t < n; t += kLanes)
+    static inline __attribute__ ((always_inline)) RestingTaps at (int32_t writePos, int32_t length, float time,
+                                                                   int32_t ahead) noexcept
     {
-        const Ints ahead = writePos + t + steps;
-        const Ints position = ahead >= end ? ahead - end : ahead;
+        const Ints steps = { 0, 1, 2, 3, 4, 5, 6, 7 };
+        const Ints forward = writePos + ahead + steps;
+        const Ints position = forward >= length ? forward - length : forward;
 
         // The time never exceeds length - 4, so one wrap brings the read
         // position into the line (rounding can land it on length itself).
         Floats p = __builtin_convertvector (position, Floats) - time;
-        p = p < 0.0f ? p + lineLength : p;
+        p = p < 0.0f ? p + static_cast<float> (length) : p;
 
         const Ints whole = __builtin_convertvector (p, Ints);
-        const Ints index = whole < end ? whole : whole - end;
-        const Ints next = index + 1 < end ? index + 1 : Ints {};
-        const Floats fraction = p - __builtin_convertvector (whole, Floats);
+        const Ints index = whole < length ? whole : whole - length;
+        return { index, index + 1 < length ? index + 1 : Ints {}, p - __builtin_convertvector (whole, Floats) };
+    }
+};
+} // namespace
+
+ZANTO_VECTOR_CLONES
+void TrackDelay::planRestingTaps (Tap* taps, int n) const noexcept
+{
+    constexpr int kLanes = lanes::kLanes;
+
+    for (int t = 0; t < n; t += kLanes)
+    {
+        const auto v = RestingTaps::at (writePos, length, delaySamples, t);
 
         for (int l = 0; l < kLanes && t + l < n; ++l)
-            taps[t + l] = { index[l], next[l], fraction[l] };
+            taps[t + l] = { v.index[l], v.next[l], v.fraction[l] };
+    }
+}
+
+TrackDelay::Tap TrackDelay::restingTap (int ahead) const noexcept
+{
+    const auto v = RestingTaps::at (writePos, length, delaySamples, ahead);
+    return { v.index[0], v.next[0], v.fraction[0] };
+}
+
+ZANTO_VECTOR_CLONES
+void TrackDelay::readRestingEchoes (float* __restrict echoLeft, float* __restrict echoRight, int n) const noexcept
+{
+    constexpr int kLanes = lanes::kLanes;
+    const float* lineLeft = leftLine.data();
+    const float* lineRight = rightLine.data();
+    const Ints steps = { 0, 1, 2, 3, 4, 5, 6, 7 };
+
+    for (int t = 0; t < n; t += kLanes)
+    {
+        const auto v = RestingTaps::at (writePos, length, delaySamples, t);
+        const int32_t first = v.index[0];
+
+        // Eight reads one after another, away from the line's end: plain
+        // loads. Else one by one.
+        const Ints apart = (v.index - first != steps) | (v.next - first != steps + 1);
+        int32_t scattered = first + kLanes >= length;
+        for (int l = 0; l < kLanes; ++l)
+            scattered |= apart[l];
+
+        if (scattered == 0 && t + kLanes <= n)
+        {
+            Floats left, leftNext, right, rightNext;
+            std::memcpy (&left, lineLeft + first, sizeof (left));
+            std::memcpy (&leftNext, lineLeft + first + 1, sizeof (leftNext));
+            std::memcpy (&right, lineRight + first, sizeof (right));
+            std::memcpy (&rightNext, lineRight + first + 1, sizeof (rightNext));
+            lanes::store (echoLeft + t, left + v.fraction * (leftNext - left));
+            lanes::store (echoRight + t, right + v.fraction * (rightNext - right));
+            continue;
+        }
+
+        for (int l = 0; l < kLanes && t + l < n; ++l)
+        {
+            const int32_t i = v.index[l], next = v.next[l];
+            const float fraction = v.fraction[l];
+            echoLeft[t + l] = lineLeft[i] + fraction * (lineLeft[next] - lineLeft[i]);
+            echoRight[t + l] = lineRight[i] + fraction * (lineRight[next] - lineRight[i]);
+        }
     }
 }
 

@@ -75,12 +75,7 @@ struct TrackDelay
         library calls or loops of its own. True when the time stood still. */
     bool planTaps (Tap* taps, int n) noexcept
     {
-        const float time = delaySamples;
-
-        // Once the glide has come to rest (a step that moves the time by
-        // nothing), every further step leaves it where it is.
-        const float firstMove = time + (targetDelaySamples - time) * smoothing;
-        const bool resting = (firstMove > 1.0f ? firstMove : 1.0f) == time;
+        const bool resting = timeAtRest();
 
         if (resting && n < length)
             planRestingTaps (taps, n);
@@ -89,6 +84,24 @@ struct TrackDelay
 
         return resting;
     }
+
+    /** True when the delay time has come to rest: a glide step would move
+        it by nothing, so every further step leaves it where it is. */
+    bool timeAtRest() const noexcept
+    {
+        const float firstMove = delaySamples + (targetDelaySamples - delaySamples) * smoothing;
+        return (firstMove > 1.0f ? firstMove : 1.0f) == delaySamples;
+    }
+
+    /** With the time at rest: where the tick that many ticks ahead reads
+        (0 .. length - 1 ahead), as planTaps() would plan it. */
+    Tap restingTap (int ahead) const noexcept;
+
+    /** With the time at rest and n below the line's length: the echoes of
+        the next n ticks from both lines, as ticks with the taps planTaps()
+        would plan read them, without the taps. Several samples an
+        instruction while the reads lie one after another. */
+    void readRestingEchoes (float* __restrict echoLeft, float* __restrict echoRight, int n) const noexcept;
 
     /** The delay's per-sample state held in locals while a loop of ticks
         runs, so the stores into the lines cannot alias it: construct, tick

@@ -155,72 +155,54 @@ SvfStage* delayFiltersOf (TrackDelay& delay, int f) noexcept
     return filters[f];
 }
 
+/** How far behind the block's first write a read lies, 1 .. length
+    counted backwards around the line: a read less than a block behind the
+    first write would meet the block's own writes. */
+int32_t behindFirstWrite (const TrackDelay& delay, int32_t index) noexcept
+{
+    const int32_t d = delay.writePos - index;
+    return d > 0 ? d : d + delay.length;
+}
+
 /** True when no tap of the block reads a place the block writes: every
     read lies behind the block's first write, so all reads can come first. */
-bool readsBeforeBlock (const TrackDelay& delay, const TrackDelay::Tap* taps, bool resting, int n) noexcept
+bool readsBeforeBlock (const TrackDelay& delay, const TrackDelay::Tap* taps, int n) noexcept
+{
+    if (delay.length <= n + 2)
+        return false;
+
+    bool clear = true;
+
+    for (int i = 0; i < n; ++i)
+        clear &= behindFirstWrite (delay, taps[i].index) + n <= delay.length
+              && behindFirstWrite (delay, taps[i].next) + n <= delay.length;
+
+    return clear;
+}
+
+/** The same for a time at rest, whose reads move on one sample a tick,
+    give or take the rounding of one place: the first and the last tap,
+    with a place to spare either side, bound them all. */
+bool restingReadsBeforeBlock (const TrackDelay& delay, int n) noexcept
 {
     const int32_t length = delay.length;
 
     if (length <= n + 2)
         return false;
 
-    // How far behind the block's first write each read lies, 1 .. length
-    // counted backwards around the line: a read less than a block behind
-    // the first write would meet the block's own writes.
-    const auto behind = [&] (int32_t index) noexcept
-    {
-        const int32_t d = delay.writePos - index;
-        return d > 0 ? d : d + length;
-    };
+    const auto first = delay.restingTap (0);
+    const auto last = delay.restingTap (n - 1);
+    const auto behind = [&] (int32_t index) noexcept { return behindFirstWrite (delay, index); };
 
-    // At rest the reads move on one sample a tick, give or take the
-    // rounding of one place: the first and the last tap, with a place to
-    // spare either side, bound them all.
-    if (resting)
-    {
-        const auto& first = taps[0];
-        const auto& last = taps[n - 1];
-        return behind (first.index) + n + 1 <= length && behind (first.next) + n + 1 <= length
-            && behind (last.index) >= 2 && behind (last.next) >= 2
-            && behind (first.next) >= behind (last.next);
-    }
-
-    bool clear = true;
-
-    for (int i = 0; i < n; ++i)
-        clear &= behind (taps[i].index) + n <= length && behind (taps[i].next) + n <= length;
-
-    return clear;
+    return behind (first.index) + n + 1 <= length && behind (first.next) + n + 1 <= length
+        && behind (last.index) >= 2 && behind (last.next) >= 2
+        && behind (first.next) >= behind (last.next);
 }
 
-/** The echoes n taps read from a delay's two lines. Mostly the taps read
-    one place after another (a time at rest, away from the line's end): then
-    the reads are plain loads, several samples an instruction. */
-ZANTO_VECTOR_CLONES
-void readEchoes (const float* __restrict lineLeft, const float* __restrict lineRight, int32_t length,
-                 const TrackDelay::Tap* taps, float* __restrict left, float* __restrict right, int n) noexcept
+/** The echoes n planned taps read from a delay's two lines. */
+void readEchoes (const float* lineLeft, const float* lineRight, const TrackDelay::Tap* taps,
+                 float* left, float* right, int n) noexcept
 {
-    const int32_t first = taps[0].index;
-    bool inARow = first + n < length;
-
-    for (int i = 0; i < n; ++i)
-        inARow &= (taps[i].index == first + i) & (taps[i].next == first + i + 1);
-
-    if (inARow)
-    {
-        const float* l = lineLeft + first;
-        const float* r = lineRight + first;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const float fraction = taps[i].fraction;
-            left[i] = l[i] + fraction * (l[i + 1] - l[i]);
-            right[i] = r[i] + fraction * (r[i + 1] - r[i]);
-        }
-
-        return;
-    }
-
     for (int i = 0; i < n; ++i)
     {
         const auto& tap = taps[i];
@@ -284,8 +266,13 @@ void TrackLanes::renderDelays (TrackChain* const* chains, float* const* left, fl
         auto& chain = *chains[c];
         auto& delay = chain.delay;
 
-        if (! readsBeforeBlock (delay, chain.plan.taps.data(), chain.plan.tapsResting, n))
+        const bool resting = chain.plan.tapsResting;
+
+        if (resting ? ! restingReadsBeforeBlock (delay, n) : ! readsBeforeBlock (delay, chain.plan.taps.data(), n))
         {
+            if (resting)
+                delay.planTaps (chain.plan.taps.data(), n);
+
             runOwnDelay (chain, left[c], right[c], n);
             continue;
         }
@@ -302,13 +289,13 @@ void TrackLanes::renderDelays (TrackChain* const* chains, float* const* left, fl
             d.filters[f].take (l, *delayFiltersOf (delay, f));
 
         // The echoes each lane reads, in rows of its own; interleaved below.
-        const float* lineLeft = delay.leftLine.data();
-        const float* lineRight = delay.rightLine.data();
-        const TrackDelay::Tap* taps = chain.plan.taps.data();
         float* echoesLeft = rowOf (2 * l);
         float* echoesRight = rowOf (2 * l + 1);
 
-        readEchoes (lineLeft, lineRight, delay.length, taps, echoesLeft, echoesRight, n);
+        if (resting)
+            delay.readRestingEchoes (echoesLeft, echoesRight, n);
+        else
+            readEchoes (delay.leftLine.data(), delay.rightLine.data(), chain.plan.taps.data(), echoesLeft, echoesRight, n);
 
         echoRowsLeft[l] = echoesLeft;
         echoRowsRight[l] = echoesRight;

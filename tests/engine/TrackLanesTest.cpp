@@ -38,6 +38,8 @@ struct LaneCase
     float dist[kTracks];
     float eqg[kTracks];   // 0 bypasses the band
     int blockSize;
+    double seconds = 2.0;
+    float tempo = 120.0f; // 120 gives delays of whole samples; others fall between samples
 };
 
 void setUp (Instrument& in, const LaneCase& c)
@@ -77,13 +79,15 @@ void setUp (Instrument& in, const LaneCase& c)
         auto& chain = in.mixer->chains[(size_t) t];
         chain.params = TrackChain::bindValues (v);
         chain.setMachine (machineInfo (machine).create(), machine);
+        chain.tempo = c.tempo;
     }
 
     in.mixer->prepare (kRate, c.blockSize);
 }
 
-/** Notes, a retrigger and the releases, each at the first block start at or
-    after its time, the same for both instruments. */
+/** Notes, a retrigger and the releases (and a late note in long renders),
+    each at the first block start at or after its time, the same for both
+    instruments. */
 void playEvents (Instrument& in, int from, int to)
 {
     const auto due = [&] (int unit) { return unit * 256 >= from && unit * 256 < to; };
@@ -98,6 +102,12 @@ void playEvents (Instrument& in, int from, int to)
             chain.noteOn (43 + 7 * t, 0.9f, true, true, false);
         if (due (60 + t))
             chain.noteOff (43 + 7 * t, false);
+
+        // Late in long renders, so the delay lines sound as they wrap.
+        if (due (780 + t))
+            chain.noteOn (48 + 5 * t, 0.7f, true, true, true);
+        if (due (1000 + t))
+            chain.noteOff (48 + 5 * t, false);
     }
 }
 
@@ -111,7 +121,7 @@ TEST_P (SideBySideStages, EveryTrackComesOutAsItsChainRendersAlone)
     setUp (alone, c);
 
     const int n = c.blockSize;
-    const int blocks = (int) (2.0 * kRate) / n;
+    const int blocks = (int) (c.seconds * kRate) / n;
     std::vector<float> mixLeft ((size_t) n), mixRight ((size_t) n);
     std::vector<std::vector<float>> left (kTracks, std::vector<float> ((size_t) n));
     std::vector<std::vector<float>> right (kTracks, std::vector<float> ((size_t) n));
@@ -173,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P (
                    { -20, 30, 0, 10, 0, 40 }, { 0, 20, -30, 0, 40, 10 }, 256 },
         LaneCase { "a reverb joining four tracks that wait", { 0, 6, 3, 9, 20, 11 }, { 30, 40, 50, 60, 70, 80 },
                    { -30, 20, 0, 40, -10, 30 }, { 20, 0, -30, 40, 0, 50 }, 256 },
+        LaneCase { "echoes between samples, read across the lines' end", { 0, 6, 3, 9, 20, 1 }, { 30, 40, 50, 60, 70, 80 },
+                   { -30, 20, 0, 40, -10, 0 }, { 20, 0, -30, 40, 0, 50 }, 256, 5.5, 133.0f },
         LaneCase { "six stereo tracks: more channels than lanes", { 2, 5, 2, 5, 2, 5 }, { 30, 35, 0, 45, 50, 55 },
                    { 0, 20, -20, 30, 0, 10 }, { 10, 0, 20, 0, 30, 0 }, 100 },
         LaneCase { "single samples", { 0, 6, 3, 9, 20, 1 }, { 30, 0, 50, 60, 0, 80 },
