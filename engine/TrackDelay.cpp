@@ -66,8 +66,16 @@ void TrackDelay::planRestingTaps (Tap* taps, int n) const noexcept
 
 TrackDelay::Tap TrackDelay::restingTap (int ahead) const noexcept
 {
-    const auto v = RestingTaps::at (writePos, length, delaySamples, ahead);
-    return { v.index[0], v.next[0], v.fraction[0] };
+    // One lane of RestingTaps::at.
+    const int32_t forward = writePos + ahead;
+    const int32_t position = forward >= length ? forward - length : forward;
+
+    float p = static_cast<float> (position) - delaySamples;
+    p = p < 0.0f ? p + static_cast<float> (length) : p;
+
+    const auto whole = static_cast<int32_t> (p);
+    const int32_t index = whole < length ? whole : whole - length;
+    return { index, index + 1 < length ? index + 1 : 0, p - static_cast<float> (whole) };
 }
 
 ZANTO_VECTOR_CLONES
