@@ -18,7 +18,7 @@ const juce::String kTropLongOctets = juce::String::repeatedString (juce::String:
     the one selected in the list (empty: none). */
 struct Depart
 {
-    std::vector<const char*> presets;
+    const char* presets[3] {}; // saved first, in order; unused places stay null
     const char* courant;
     const char* selection;
 };
@@ -26,7 +26,12 @@ struct Depart
 void prepare (PanelRig& r, const Depart& d)
 {
     for (auto* nom : d.presets)
-        ASSERT_TRUE (r.p.savePreset (nom));
+    {
+        if (nom != nullptr)
+        {
+            ASSERT_TRUE (r.p.savePreset (nom));
+        }
+    }
     if (juce::String (d.courant).isEmpty())
         r.p.resetToDefaults();
     else
