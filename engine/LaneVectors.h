@@ -11,6 +11,7 @@
 
 // The eight-lane vectors never cross a function boundary that is not
 // inlined, so the warning about their calling convention does not apply.
+// (Parameters are taken by reference: GCC notes a by-value one even so.)
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace zanto::lanes
@@ -58,7 +59,7 @@ inline Ints loadInts (const int32_t* p) noexcept
     return v;
 }
 
-inline void store (float* p, Floats v) noexcept
+inline void store (float* p, const Floats& v) noexcept
 {
     std::memcpy (p, &v, sizeof (v));
 }
@@ -80,21 +81,21 @@ struct StageVector
         store (lanes.ic2, ic2);
     }
 
-    inline __attribute__ ((always_inline)) Floats lowPass (Floats x) noexcept
+    inline __attribute__ ((always_inline)) Floats lowPass (const Floats& x) noexcept
     {
         Floats y1, y2;
         step (x, y1, y2);
         return y2;
     }
 
-    inline __attribute__ ((always_inline)) Floats highPass (Floats x) noexcept
+    inline __attribute__ ((always_inline)) Floats highPass (const Floats& x) noexcept
     {
         Floats y1, y2;
         step (x, y1, y2);
         return x - k * y1 - y2;
     }
 
-    inline __attribute__ ((always_inline)) void step (Floats x, Floats& y1, Floats& y2) noexcept
+    inline __attribute__ ((always_inline)) void step (const Floats& x, Floats& y1, Floats& y2) noexcept
     {
         const Floats d = x - ic2;
         y1 = a1 * ic1 + a2 * d;

@@ -41,7 +41,7 @@ struct alignas (32) DelayLanes
     float* outRight;
 };
 
-inline Ints toBits (Floats v) noexcept
+inline Ints toBits (const Floats& v) noexcept
 {
     Ints bits;
     std::memcpy (&bits, &v, sizeof (bits));
