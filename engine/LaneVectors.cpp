@@ -6,8 +6,12 @@ namespace zanto::lanes
 {
 
 ZANTO_VECTOR_CLONES
-void interleave (const float* const* rows, float* out, int n) noexcept
+void interleave (const float* const* laneRows, int count, float* out, int n) noexcept
 {
+    const float* rows[kLanes];
+    for (int l = 0; l < kLanes; ++l)
+        rows[l] = laneRows[l < count ? l : 0];
+
     int i = 0;
 
     for (; i + kLanes <= n; i += kLanes)

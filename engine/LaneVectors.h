@@ -132,9 +132,10 @@ inline __attribute__ ((always_inline)) void transpose (Floats (&r)[kLanes]) noex
     }
 }
 
-/** n samples of eight rows (one a lane) into one interleaved array, a
-    sample's eight lanes side by side. Only moves bits. */
-void interleave (const float* const* rows, float* out, int n) noexcept;
+/** n samples of the first count rows (one a lane, 1 .. 8) into one
+    interleaved array, a sample's eight lanes side by side; lanes past count
+    repeat the first row and are never read back. Only moves bits. */
+void interleave (const float* const* rows, int count, float* out, int n) noexcept;
 
 /** The other way, into the first count rows: stored, or added to what
     they hold. */

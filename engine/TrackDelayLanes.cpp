@@ -307,27 +307,14 @@ void TrackLanes::renderDelays (TrackChain* const* chains, float* const* left, fl
     if (numLanes == 0)
         return;
 
-    // Lanes past numLanes repeat the first lane's samples and are never
-    // read back.
     for (int l = 0; l < kLanes; ++l)
-    {
         d.active[l] = l < numLanes ? -1 : 0;
 
-        if (l >= numLanes)
-        {
-            echoRowsLeft[l] = echoRowsLeft[0];
-            echoRowsRight[l] = echoRowsRight[0];
-            inRowsLeft[l] = inRowsLeft[0];
-            inRowsRight[l] = inRowsRight[0];
-            levelRows[l] = levelRows[0];
-        }
-    }
-
-    interleave (echoRowsLeft, echoLeft.data(), n);
-    interleave (echoRowsRight, echoRight.data(), n);
-    interleave (inRowsLeft, input.data(), n);
-    interleave (inRowsRight, inputRight.data(), n);
-    interleave (levelRows, env.data(), n);
+    interleave (echoRowsLeft, numLanes, echoLeft.data(), n);
+    interleave (echoRowsRight, numLanes, echoRight.data(), n);
+    interleave (inRowsLeft, numLanes, input.data(), n);
+    interleave (inRowsRight, numLanes, inputRight.data(), n);
+    interleave (levelRows, numLanes, env.data(), n);
 
     runDelayLanes (d, n);
 

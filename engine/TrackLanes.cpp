@@ -207,20 +207,10 @@ void TrackLanes::renderChannels (const Channel* channels, int count, int n) noex
         s.twoChannels[l] = plan.twoChannels ? -1 : 0;
     }
 
-    // Lanes past count repeat the first lane's samples and are never read
-    // back.
-    for (int l = count; l < kLanes; ++l)
-    {
-        sources[l] = sources[0];
-        envs[l] = envs[0];
-        vols[l] = vols[0];
-        takeBits[l] = takeBits[0];
-    }
-
-    interleave (sources, input.data(), n);
-    interleave (envs, env.data(), n);
-    interleave (vols, vol.data(), n);
-    interleave (takeBits, reinterpret_cast<float*> (take.data()), n);
+    interleave (sources, count, input.data(), n);
+    interleave (envs, count, env.data(), n);
+    interleave (vols, count, vol.data(), n);
+    interleave (takeBits, count, reinterpret_cast<float*> (take.data()), n);
 
     // Each lane's filter moves on in its own runs, as in its chain; a
     // segment runs until the next lane needs new coefficients.
