@@ -173,7 +173,7 @@ public:
     TrackDelay delay;
     TrackParamTable params;
     std::array<std::vector<float>, 4> workBuffers; // sized by prepare
-    StagePlan plan;                                 // a mono block left to the lanes
+    StagePlan plan;                                 // a block left to the lanes
     PeakEq eqRight;
     TrackFilter filterRight;
     RateReducer reducerRight;

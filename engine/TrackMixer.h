@@ -132,8 +132,8 @@ private:
     void startTrack (int track, int source, int n, bool mayWait) noexcept;
     void flushLanes (int n) noexcept;
     void endTrack (int track, int n) noexcept;
-    /** True when track's machine reads another track's output, so every
-        waiting track must be finished first. */
+    /** True when track's machine reads another track's output (the one
+        before it), so that track must be finished first. */
     bool readsOtherTracks (int track) const noexcept;
     void applyMasterLevel (float* left, float* right, int n,
                            float* const* trackLeft, float* const* trackRight, const bool* ownOutput, int offset) noexcept;
