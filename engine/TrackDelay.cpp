@@ -66,16 +66,8 @@ void TrackDelay::planRestingTaps (Tap* taps, int n) const noexcept
 
 TrackDelay::Tap TrackDelay::restingTap (int ahead) const noexcept
 {
-    // One lane of RestingTaps::at.
-    const int32_t forward = writePos + ahead;
-    const int32_t position = forward >= length ? forward - length : forward;
-
-    float p = static_cast<float> (position) - delaySamples;
-    p = p < 0.0f ? p + static_cast<float> (length) : p;
-
-    const auto whole = static_cast<int32_t> (p);
-    const int32_t index = whole < length ? whole : whole - length;
-    return { index, index + 1 < length ? index + 1 : 0, p - static_cast<float> (whole) };
+    const auto v = RestingTaps::at (writePos, length, delaySamples, ahead);
+    return { v.index[0], v.next[0], v.fraction[0] };
 }
 
 ZANTO_VECTOR_CLONES
@@ -112,10 +104,9 @@ void TrackDelay::readRestingEchoes (float* __restrict echoLeft, float* __restric
 
         for (int l = 0; l < kLanes && t + l < n; ++l)
         {
-            const int32_t i = v.index[l], next = v.next[l];
-            const float fraction = v.fraction[l];
-            echoLeft[t + l] = lineLeft[i] + fraction * (lineLeft[next] - lineLeft[i]);
-            echoRight[t + l] = lineRight[i] + fraction * (lineRight[next] - lineRight[i]);
+            const Tap tap { v.index[l], v.next[l], v.fraction[l] };
+            echoLeft[t + l] = readTap (lineLeft, tap);
+            echoRight[t + l] = readTap (lineRight, tap);
         }
     }
 }

@@ -68,6 +68,12 @@ struct TrackDelay
         float fraction = 0.0f;
     };
 
+    /** What a tap reads from a line: between its two neighbours. */
+    static float readTap (const float* line, const Tap& tap) noexcept
+    {
+        return line[tap.index] + tap.fraction * (line[tap.next] - line[tap.index]);
+    }
+
     /** Moves the delay time on over the next n ticks, exactly as n calls of
         tick() would, and stores where each of them reads. The write position
         stays: the ticks move it. The delay time does not depend on the sound,
@@ -119,8 +125,8 @@ struct TrackDelay
         /** Feeds one stereo sample and adds the echo into outLeft and outRight. */
         void tick (const Tap& tap, float inLeft, float inRight, float& outLeft, float& outRight) noexcept
         {
-            const float echoLeft = left[tap.index] + tap.fraction * (left[tap.next] - left[tap.index]);
-            const float echoRight = right[tap.index] + tap.fraction * (right[tap.next] - right[tap.index]);
+            const float echoLeft = readTap (left, tap);
+            const float echoRight = readTap (right, tap);
 
             const float fedLeft = lpLeft.lowPass (hpLeft.highPass (echoLeft)) * feedback;
             const float fedRight = lpRight.lowPass (hpRight.highPass (echoRight)) * feedback;

@@ -205,9 +205,8 @@ void readEchoes (const float* lineLeft, const float* lineRight, const TrackDelay
 {
     for (int i = 0; i < n; ++i)
     {
-        const auto& tap = taps[i];
-        left[i] = lineLeft[tap.index] + tap.fraction * (lineLeft[tap.next] - lineLeft[tap.index]);
-        right[i] = lineRight[tap.index] + tap.fraction * (lineRight[tap.next] - lineRight[tap.index]);
+        left[i] = TrackDelay::readTap (lineLeft, taps[i]);
+        right[i] = TrackDelay::readTap (lineRight, taps[i]);
     }
 }
 
