@@ -162,12 +162,8 @@ void TrackMixer::renderSimpleOrder (const bool* toMix, int n) noexcept
 {
     for (int t = 0; t < kNumTracks; ++t)
     {
-        // Here a track reads only the one before it, which the step before
-        // already finished; the tracks waiting before that one wait on.
-        if (readsOtherTracks (t) && numPending > 0 && pending[(size_t) (numPending - 1)] == t - 1)
-            flushLanes (n);
-
-        // A track read by the next one is finished at once, and a track
+        // Here a track reads only the one before it. That one is finished
+        // at once, so the tracks waiting before it wait on; and a track
         // that would run alone in the lanes runs its own loops, which cost
         // less for one.
         const bool readNext = t + 1 < kNumTracks && readsOtherTracks (t + 1);
