@@ -234,7 +234,7 @@ void FmDuo::renderChunks (float* up, int numSamples) noexcept
         const int length = lengthOf (c);
         const int nextLength = c + 1 < numChunks ? lengthOf (c + 1) : 0;
         const bool carrierBefore = c > 0;
-        float* before = up + (c - 1) * kChunk;
+        float* before = carrierBefore ? up + (c - 1) * kChunk : nullptr;
 
         // Every chunk but the last is full: the chunk before is at least as
         // long as this one, and the next at most as long.
@@ -252,7 +252,6 @@ void FmDuo::renderChunks (float* up, int numSamples) noexcept
         if (carrierBefore)
             for (int i = length; i < kChunk; ++i)
                 before[i] = fmSine (other.arguments[i]) * 0.5f;
-
     }
 
     if (numChunks > 0)
